@@ -1,14 +1,99 @@
-// Placeholder entry point until the binding layer lands.
-#include <Python.h>
+// PyInit_kinetra, the execution step and the module body.
+#include "bind/bind.hpp"
+#include "python/registry.hpp"
 
-static PyModuleDef kinetra_def = {PyModuleDef_HEAD_INIT, "kinetra", "Kinetra Python extension module.", 0,
-                                  nullptr, nullptr, nullptr, nullptr, nullptr};
+namespace kinetra::python {
+namespace {
 
-PyMODINIT_FUNC PyInit_kinetra(void) {
-  PyObject* m = PyModule_Create(&kinetra_def);
-  if (m && PyModule_AddStringConstant(m, "__version__", "0.1.2") < 0) {
-    Py_DECREF(m);
-    return nullptr;
+const char kModuleDoc[] =
+    "Kinetra Python extension module.\n"
+    "\n"
+    "Exposes the following classes:\n"
+    "- `SimConfig`        \xE2\x80\x94 simulation configuration (gravity, solver settings)\n"
+    "- `RigidBodyConfig`  \xE2\x80\x94 body creation parameters (mass, position, colliders)\n"
+    "- `ContactResult`    \xE2\x80\x94 contact manifold from the most recent step\n"
+    "- `PhysicsWorld`     \xE2\x80\x94 the primary simulation world";
+
+// The 45 steps, in order; the first failure ends the body. Lines marked "to come" wait for
+// their subsystem.
+void module_body(Module& m) {
+  m.add("__version__", bind::cast(std::string("0.1.2")));  // 1
+  add_sim_config(m);                                       // 2
+  // add_rigid_body_config(m);                                // 3  to come
+  // add_contact_result(m);                                   // 4  to come
+  // add_physics_world(m);                                    // 5  to come
+  // add_value_noise_3d(m);                                   // 6  to come
+  // add_fractal_noise(m);                                    // 7  to come
+  // register_analytics_module(m);                            // 8  to come
+  // register_constraints_module(m);                          // 9  to come
+  // register_fem_module(m);                                  // 10 to come
+  // register_geometry_module(m);                             // 11 to come
+  // register_io_module(m);                                   // 12 to come
+  // register_lbm_module(m);                                  // 13 to come
+  // register_materials_module(m);                            // 14 to come
+  // register_md_module(m);                                   // 15 to come
+  // register_rigid_module(m);                                // 16 to come
+  // register_sph_module(m);                                  // 17 to come
+  // register_vehicle_module(m);                              // 18 to come
+  // register_viz_module(m);                                  // 19 to come
+  register_world_module(m);  // 20
+  // register_aero(m);                                        // 21 to come
+  // register_animation(m);                                   // 22 to come
+  // add_buoyancy_world(m);                                   // 23 to come
+  // add_character_controller(m);                             // 24 to come
+  // add_contact_cache(m);                                    // 25 to come
+  // register_debug_draw(m);                                  // 26 to come
+  // add_event_bus(m);                                        // 27 to come
+  // register_force_field(m);                                 // 28 to come
+  // add_ik_chain(m);                                         // 29 to come
+  // register_interpolation(m);                               // 30 to come
+  // add_lod_system(m);                                       // 31 to come
+  // add_material_table(m);                                   // 32 to come
+  // add_nav_mesh(m);                                         // 33 to come
+  // add_profiler_session(m);                                 // 34 to come
+  // add_query_world(m);                                      // 35 to come
+  // register_replay(m);                                      // 36 to come
+  // register_rollback(m);                                    // 37 to come
+  // add_rope(m);                                             // 38 to come
+  // register_scene(m);                                       // 39 to come
+  // add_scheduler(m);                                        // 40 to come
+  // register_snapshot(m);                                    // 41 to come
+  // add_spatial_grid(m);                                     // 42 to come
+  // register_telemetry(m);                                   // 43 to come
+  // add_trigger_world(m);                                    // 44 to come
+  // add_xpbd_solver(m);                                      // 45 to come
+}
+
+int exec_module(PyObject* m) {
+  if (!PyModule_Check(m)) {
+    PyErr_Format(PyExc_TypeError, "expected module, got %s", Py_TYPE(m)->tp_name);
+    return -1;
   }
-  return m;
+  try {
+    Module mod(m);
+    module_body(mod);
+    return 0;
+  } catch (...) {
+    bind::translate_current();
+    return -1;
+  }
+}
+
+PyModuleDef_Slot kSlots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(&exec_module)},
+#if PY_VERSION_HEX >= 0x030D0000
+    {Py_mod_gil, Py_MOD_GIL_NOT_USED},
+#endif
+    {0, nullptr},
+};
+
+PyModuleDef kModuleDef = {
+    PyModuleDef_HEAD_INIT, "kinetra", kModuleDoc, 0, nullptr, kSlots, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+}  // namespace kinetra::python
+
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_kinetra(void) {
+  return PyModuleDef_Init(&kinetra::python::kModuleDef);
 }

@@ -10,7 +10,9 @@ OsError OsError::from_errno(int err) {
   return OsError(std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")");
 }
 
-Error Error::invalid_handle(uint32_t h) { return {Kind::InvalidHandle, text::format("invalid handle: {}", h)}; }
+Error Error::invalid_handle(uint32_t h) {
+  return {Kind::InvalidHandle, text::format("invalid handle: {}", h)};
+}
 Error Error::body_not_found(uint32_t h) {
   return {Kind::BodyNotFound, text::format("body not found: handle={}", h)};
 }
@@ -36,9 +38,12 @@ Error Error::simulation_diverged(uint64_t step) {
   return {Kind::SimulationDiverged, text::format("simulation diverged at step {}", step)};
 }
 Error Error::solver_not_converged(uint32_t it) {
-  return {Kind::SolverNotConverged, text::format("solver did not converge after {} iterations", it)};
+  return {Kind::SolverNotConverged,
+          text::format("solver did not converge after {} iterations", it)};
 }
-Error Error::body_sleeping(uint32_t h) { return {Kind::BodySleeping, text::format("body {} is sleeping", h)}; }
+Error Error::body_sleeping(uint32_t h) {
+  return {Kind::BodySleeping, text::format("body {} is sleeping", h)};
+}
 Error Error::serialization_failed(std::string m) {
   return {Kind::SerializationFailed, "serialization error: " + m};
 }
@@ -52,7 +57,8 @@ Error Error::missing_argument(std::string name) {
   return {Kind::MissingArgument, "missing argument: '" + name + "'"};
 }
 Error Error::wrong_array_length(size_t expected, size_t got) {
-  return {Kind::WrongArrayLength, text::format("wrong array length: expected {}, got {}", expected, got)};
+  return {Kind::WrongArrayLength,
+          text::format("wrong array length: expected {}, got {}", expected, got)};
 }
 Error Error::message(std::string t) { return {Kind::Message, std::move(t)}; }
 

@@ -22,13 +22,21 @@ class Exception : public std::exception {
 };
 
 /// Rejected argument, unrecognised name, malformed JSON.  -> ValueError
-class ValueError : public Exception { using Exception::Exception; };
+class ValueError : public Exception {
+  using Exception::Exception;
+};
 /// Unknown field name.  -> KeyError
-class KeyError : public Exception { using Exception::Exception; };
+class KeyError : public Exception {
+  using Exception::Exception;
+};
 /// Index beyond a container.  -> IndexError
-class IndexError : public Exception { using Exception::Exception; };
+class IndexError : public Exception {
+  using Exception::Exception;
+};
 /// A fixed-width integer conversion that does not fit.  -> OverflowError
-class OverflowError : public Exception { using Exception::Exception; };
+class OverflowError : public Exception {
+  using Exception::Exception;
+};
 /// A failed file-system operation; the message is "<strerror> (os error <n>)".  -> OSError
 class OsError : public Exception {
  public:
@@ -37,9 +45,13 @@ class OsError : public Exception {
   static OsError from_errno(int err);
 };
 /// A builder used twice, and similar misuse.  -> RuntimeError
-class RuntimeError : public Exception { using Exception::Exception; };
+class RuntimeError : public Exception {
+  using Exception::Exception;
+};
 /// A call that "fails with an exception" of no named class.  -> the panic exception
-class Panic : public Exception { using Exception::Exception; };
+class Panic : public Exception {
+  using Exception::Exception;
+};
 
 /// The shared failure type of the Python layer: seventeen kinds, each with a message template.
 /// It always reaches Python as RuntimeError(message).

@@ -36,8 +36,10 @@ void stable_merge_sort(std::vector<T>& v, Less less) {
       size_t hi = lo + 2 * width < n ? lo + 2 * width : n;
       size_t i = lo, j = mid, k = lo;
       while (i < mid && j < hi) {
-        if (less((*src)[j], (*src)[i])) (*dst)[k++] = std::move((*src)[j++]);
-        else (*dst)[k++] = std::move((*src)[i++]);
+        if (less((*src)[j], (*src)[i]))
+          (*dst)[k++] = std::move((*src)[j++]);
+        else
+          (*dst)[k++] = std::move((*src)[i++]);
       }
       while (i < mid) (*dst)[k++] = std::move((*src)[i++]);
       while (j < hi) (*dst)[k++] = std::move((*src)[j++]);

@@ -11,8 +11,14 @@ namespace {
 
 template <class F>
 bool non_finite(F x, std::string& out) {
-  if (std::isnan(x)) { out = "NaN"; return true; }
-  if (std::isinf(x)) { out = x < 0 ? "-inf" : "inf"; return true; }
+  if (std::isnan(x)) {
+    out = "NaN";
+    return true;
+  }
+  if (std::isinf(x)) {
+    out = x < 0 ? "-inf" : "inf";
+    return true;
+  }
   return false;
 }
 
@@ -33,8 +39,10 @@ std::string exponent_form(std::string s, bool plus_sign) {
   while (i + 1 < s.size() && s[i] == '0') ++i;
   std::string digits = s.substr(i);
   std::string out = mant + "e";
-  if (sign == '-') out += '-';
-  else if (plus_sign) out += '+';
+  if (sign == '-')
+    out += '-';
+  else if (plus_sign)
+    out += '+';
   return out + digits;
 }
 
@@ -70,7 +78,8 @@ std::string fixed(double x, int decimals) {
   if (decimals < 0) decimals = 0;
   // Enough room for 1e308 with any precision the formats use.
   std::string buf(400 + static_cast<size_t>(decimals), '\0');
-  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, decimals);
+  auto r =
+      std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, decimals);
   buf.resize(static_cast<size_t>(r.ptr - buf.data()));
   return buf;
 }
@@ -119,9 +128,20 @@ std::string vformat(std::string_view fmt, const Arg* args, size_t n) {
   size_t next = 0;
   for (size_t i = 0; i < fmt.size(); ++i) {
     char c = fmt[i];
-    if (c == '}' && i + 1 < fmt.size() && fmt[i + 1] == '}') { out += '}'; ++i; continue; }
-    if (c != '{') { out += c; continue; }
-    if (i + 1 < fmt.size() && fmt[i + 1] == '{') { out += '{'; ++i; continue; }
+    if (c == '}' && i + 1 < fmt.size() && fmt[i + 1] == '}') {
+      out += '}';
+      ++i;
+      continue;
+    }
+    if (c != '{') {
+      out += c;
+      continue;
+    }
+    if (i + 1 < fmt.size() && fmt[i + 1] == '{') {
+      out += '{';
+      ++i;
+      continue;
+    }
     size_t close = fmt.find('}', i);
     if (close == std::string_view::npos) throw ValueError("format: unclosed placeholder");
     std::string_view spec = fmt.substr(i + 1, close - i - 1);
@@ -140,13 +160,18 @@ std::string vformat(std::string_view fmt, const Arg* args, size_t n) {
         has_align = true;
         ++p;
       }
-      while (p < spec.size() && spec[p] >= '0' && spec[p] <= '9') width = width * 10 + (spec[p++] - '0');
+      while (p < spec.size() && spec[p] >= '0' && spec[p] <= '9')
+        width = width * 10 + (spec[p++] - '0');
       if (p < spec.size() && spec[p] == '.') {
         ++p;
         prec = 0;
-        while (p < spec.size() && spec[p] >= '0' && spec[p] <= '9') prec = prec * 10 + (spec[p++] - '0');
+        while (p < spec.size() && spec[p] >= '0' && spec[p] <= '9')
+          prec = prec * 10 + (spec[p++] - '0');
       }
-      if (p < spec.size() && spec[p] == '?') { dbg = true; ++p; }
+      if (p < spec.size() && spec[p] == '?') {
+        dbg = true;
+        ++p;
+      }
       if (p != spec.size()) throw ValueError("format: bad placeholder");
     }
     std::string piece;
@@ -158,11 +183,24 @@ std::string vformat(std::string_view fmt, const Arg* args, size_t n) {
       case Arg::Kind::F32:
         piece = prec >= 0 ? fixed(static_cast<double>(a.f32), prec) : display(a.f32);
         break;
-      case Arg::Kind::I64: piece = std::to_string(a.i64); break;
-      case Arg::Kind::U64: piece = std::to_string(a.u64); break;
-      case Arg::Kind::Bool: piece = a.b ? "true" : "false"; numeric = false; break;
-      case Arg::Kind::Str: piece = std::string(a.str); numeric = false; break;
-      case Arg::Kind::ListF64: piece = list(a.data, a.len); numeric = false; break;
+      case Arg::Kind::I64:
+        piece = std::to_string(a.i64);
+        break;
+      case Arg::Kind::U64:
+        piece = std::to_string(a.u64);
+        break;
+      case Arg::Kind::Bool:
+        piece = a.b ? "true" : "false";
+        numeric = false;
+        break;
+      case Arg::Kind::Str:
+        piece = std::string(a.str);
+        numeric = false;
+        break;
+      case Arg::Kind::ListF64:
+        piece = list(a.data, a.len);
+        numeric = false;
+        break;
     }
     if (width) piece = pad(piece, width, has_align ? align : numeric ? Align::Right : Align::Left);
     out += piece;

@@ -14,7 +14,8 @@ namespace kinetra::text {
 std::string display(double x);
 /// "{}" of a 32-bit float: as `display`, with the shortest digits of the 32-bit value.
 std::string display(float x);
-/// "{:.n}": exactly n decimals, rounded from the exact value with ties to even, sign kept ("-0.000").
+/// "{:.n}": exactly n decimals, rounded from the exact value with ties to even, sign kept
+/// ("-0.000").
 std::string fixed(double x, int decimals);
 /// One float of the list form: shortest round trip with at least one decimal ("0.0", "-9.81"),
 /// exponent form below 1e-4 and from 1e16 in magnitude ("1e-5", "1.5e-7", "1e16").
@@ -23,7 +24,9 @@ std::string debug(double x);
 std::string list(const double* v, size_t n);
 inline std::string list(const std::vector<double>& v) { return list(v.data(), v.size()); }
 template <size_t N>
-std::string list(const double (&v)[N]) { return list(v, N); }
+std::string list(const double (&v)[N]) {
+  return list(v, N);
+}
 
 /// JSON number form of a 64-bit float: positional with at least ".0" for 0 and 1e-5 <= |x| < 1e16,
 /// otherwise "1e-7" / "1.5e+16"; "null" when not finite.
@@ -56,7 +59,10 @@ struct Arg {
   Arg(bool v) : kind(Kind::Bool), b(v) {}
   template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
   Arg(I v) : kind(std::is_signed_v<I> ? Kind::I64 : Kind::U64) {
-    if constexpr (std::is_signed_v<I>) i64 = v; else u64 = v;
+    if constexpr (std::is_signed_v<I>)
+      i64 = v;
+    else
+      u64 = v;
   }
   Arg(const std::string& s) : kind(Kind::Str), u64(0), str(s) {}
   Arg(std::string_view s) : kind(Kind::Str), u64(0), str(s) {}
