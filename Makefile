@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PYTEST_ARGS ?=
 
-.PHONY: all bootstrap configure build test demo bench asan clean
+.PHONY: all bootstrap configure build test demo bench asan clean install-check
 
 all: build
 
@@ -42,3 +42,9 @@ asan: bootstrap
 
 clean:
 	rm -rf build build-asan
+
+# Installs into a fresh virtual environment (system site packages for NumPy) and imports it.
+install-check: bootstrap
+	rm -rf build-venv && $(PYTHON) -m venv --system-site-packages build-venv
+	build-venv/bin/pip install --no-build-isolation --no-index -q .
+	cd /tmp && $(CURDIR)/build-venv/bin/python -c "import kinetra; print(kinetra.__file__, kinetra.__version__)"
