@@ -27,7 +27,7 @@ demo: build
 	PYTHONPATH=$(BUILD) $(PYTHON) examples/quickstart.py
 
 bench: build
-	@for f in bench/*.py; do echo "== $$f"; PYTHONPATH=$(BUILD) $(PYTHON) $$f || exit 1; done
+	@for f in bench/*.py; do [ -e "$$f" ] || continue; echo "== $$f"; PYTHONPATH=$(BUILD) $(PYTHON) $$f || exit 1; done
 
 asan: bootstrap
 	@mkdir -p build-asan && printf "[binaries]\npython = '%s'\n" "$(PYTHON)" > build-asan.native.ini
