@@ -82,6 +82,8 @@ class HandleStore {
   size_t size() const { return live_count_; }
   bool empty() const { return live_count_ == 0; }
   uint32_t counter() const { return counter_; }
+  /// Test seam: moves the counter, standing in for 2^32 additions to reach the wrap.
+  void set_counter(uint32_t next_handle) { counter_ = next_handle; }
 
   /// Calls `f` on every live record, in order.
   template <class F>
