@@ -32,7 +32,7 @@ void module_body(Module& m) {
   // register_lbm_module(m);                                  // 13 to come
   // register_materials_module(m);                            // 14 to come
   // register_md_module(m);                                   // 15 to come
-  // register_rigid_module(m);                                // 16 to come
+  register_rigid_module(m);  // 16
   // register_sph_module(m);                                  // 17 to come
   // register_vehicle_module(m);                              // 18 to come
   // register_viz_module(m);                                  // 19 to come
@@ -40,15 +40,15 @@ void module_body(Module& m) {
   // register_aero(m);                                        // 21 to come
   // register_animation(m);                                   // 22 to come
   // add_buoyancy_world(m);                                   // 23 to come
-  // add_character_controller(m);                             // 24 to come
-  // add_contact_cache(m);                                    // 25 to come
+  add_character_controller(m);  // 24
+  add_contact_cache(m);         // 25
   // register_debug_draw(m);                                  // 26 to come
   // add_event_bus(m);                                        // 27 to come
   // register_force_field(m);                                 // 28 to come
   // add_ik_chain(m);                                         // 29 to come
   // register_interpolation(m);                               // 30 to come
   // add_lod_system(m);                                       // 31 to come
-  // add_material_table(m);                                   // 32 to come
+  add_material_table(m);  // 32
   // add_nav_mesh(m);                                         // 33 to come
   // add_profiler_session(m);                                 // 34 to come
   // add_query_world(m);                                      // 35 to come

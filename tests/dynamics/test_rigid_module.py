@@ -25,15 +25,15 @@ def test_submodule_shape():
 
 
 def test_same_names_elsewhere_are_other_classes():
-    world = getattr(kinetra, "world", None)
-    if world is not None:
-        assert world.PyRigidBody is not rigid.PyRigidBody
+    world_body = getattr(getattr(kinetra, "world", None), "PyRigidBody", None)
+    if world_body is not None:
+        assert world_body is not rigid.PyRigidBody
         with pytest.raises(TypeError, match="body"):
-            rigid.PyRigidBodySet().add(world.PyRigidBody(1.0, [1.0, 1.0, 1.0]))
-    constraints = getattr(kinetra, "constraints", None)
-    if constraints is not None:
-        assert constraints.PyJoint is not rigid.PyJoint
-        other = constraints.PyJoint.fixed(0, 1, 2, [0.0, 0.0, 0.0], [1.0, 0.0, 0.0])
+            rigid.PyRigidBodySet().add(world_body(1.0, [1.0, 1.0, 1.0]))
+    other_joint = getattr(getattr(kinetra, "constraints", None), "PyJoint", None)
+    if other_joint is not None:
+        assert other_joint is not rigid.PyJoint
+        other = other_joint.fixed(0, 1, 2, [0.0, 0.0, 0.0], [1.0, 0.0, 0.0])
         with pytest.raises(TypeError, match="joint"):
             rigid.PyJointSet().add(other)
 

@@ -54,11 +54,14 @@ def test_step_time_and_counter():
     p.step(w, 0.5, 0)
     assert w.elapsed_time() == 1.0 and p.step_count == 5
     p.step(w, 1.0, 10)
-    assert p.step_count == 15
+    t = 1.0
+    for _ in range(10):
+        t += 1.0 / 10
+    assert p.step_count == 15 and w.elapsed_time() == t  # ten additions of 0.1, in order
     assert repr(w) == "PyWorld(bodies=0, joints=0, time=2.000)"
     w2 = rigid.PyWorld()
     p.step(w2, 0.25, 1)
-    assert p.step_count == 16 and w2.elapsed_time() == 0.25 and w.elapsed_time() == 2.0
+    assert p.step_count == 16 and w2.elapsed_time() == 0.25 and w.elapsed_time() == t
     with pytest.raises(AttributeError):
         p.step_count = 0
 
