@@ -143,3 +143,16 @@ def test_argument_ranges():
     assert c.evict_stale() == 0
     assert CC.__text_signature__ == "(max_ttl)"
     assert CC.update_pair.__text_signature__ == "($self, a, b, points)"
+
+
+def test_points_convert_under_the_exclusive_borrow():
+    c = CC(1)
+
+    class Depth:
+        def __float__(self):
+            c.entry_count()
+            return 0.0
+
+    with pytest.raises(RuntimeError, match="Already mutably borrowed"):
+        c.update_pair(1, 2, [([0, 0, 0], [0, 0, 0], [0, 1, 0], Depth())])
+    assert c.is_empty()

@@ -85,3 +85,25 @@ def test_negative_and_nan_dt():
     assert w.elapsed_time() == -0.5
     p.step(w, math.nan, 2)
     assert math.isnan(w.elapsed_time()) and p.step_count == 3
+
+
+class _Reentrant:
+    """A number whose conversion calls back into an object that is being stepped."""
+
+    def __init__(self, value, callback):
+        self.value, self.callback = value, callback
+
+    def __float__(self):
+        self.callback()
+        return self.value
+
+
+def test_world_is_held_exclusively_while_arguments_convert():
+    p, w = rigid.PyPhysicsPipeline(), rigid.PyWorld()
+    with pytest.raises(RuntimeError, match="Already mutably borrowed"):
+        p.step(w, _Reentrant(0.5, w.elapsed_time), 1)
+    with pytest.raises(RuntimeError, match="Already mutably borrowed"):
+        p.step(w, _Reentrant(0.5, p.total_steps), 1)
+    assert p.step_count == 0 and w.elapsed_time() == 0.0
+    p.step(w, 0.5, 1)  # borrows were released
+    assert w.elapsed_time() == 0.5
