@@ -1,6 +1,6 @@
 // Engine checks for what Python cannot reach: a rigid world filled with bodies and joints (the
 // Python face has no way to add them), and the handle counter wrapping after 2^32 - 1.
-// Built and run by test_rigid_engine.py; prints "ok" on success.
+// Built by meson, run by tests/cpp/test_engine_checks.py; prints "ok" on success.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
