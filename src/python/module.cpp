@@ -27,7 +27,7 @@ void module_body(Module& m) {
   // register_analytics_module(m);                            // 8  to come
   // register_constraints_module(m);                          // 9  to come
   // register_fem_module(m);                                  // 10 to come
-  // register_geometry_module(m);                             // 11 to come
+  register_geometry_module(m);  // 11
   // register_io_module(m);                                   // 12 to come
   // register_lbm_module(m);                                  // 13 to come
   // register_materials_module(m);                            // 14 to come

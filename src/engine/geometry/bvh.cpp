@@ -137,8 +137,8 @@ std::vector<uint64_t> PyBvh::query_aabb(const PyAabb& q) const {
   return out;
 }
 
-std::vector<std::pair<double, uint64_t>> PyBvh::raycast(const std::vector<double>& origin,
-                                                        const std::vector<double>& direction) const {
+std::vector<std::pair<double, uint64_t>> PyBvh::raycast(
+    const std::vector<double>& origin, const std::vector<double>& direction) const {
   std::vector<std::pair<double, uint64_t>> out;
   if (nodes.empty() || origin.size() < 3 || direction.size() < 3) return out;
   const Vec3 o = {origin[0], origin[1], origin[2]};
@@ -173,7 +173,9 @@ std::vector<std::pair<double, uint64_t>> PyBvh::raycast(const std::vector<double
         }
         return false;
       },
-      [&](const PyBvhNode& n) { out.push_back({hit_tmin > 0.0 ? hit_tmin : 0.0, n.item}); });
+      [&](const PyBvhNode& n) {
+        out.push_back({hit_tmin > 0.0 ? hit_tmin : 0.0, n.item});
+      });
   stable_merge_sort(out, [](const auto& b, const auto& a) { return b.first < a.first; });
   return out;
 }

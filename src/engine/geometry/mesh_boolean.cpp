@@ -35,9 +35,10 @@ void check_indices(const SimpleMesh& m, const char* which) {
   for (size_t t = 0; t < m.triangles.size(); ++t) {
     for (uint64_t i : m.triangles[t]) {
       if (i >= n) {
-        throw Panic(text::format("mesh {}: triangle {} has vertex index {} but the mesh has {} "
-                                 "vertices",
-                                 which, t, i, n));
+        throw Panic(
+            text::format("mesh {}: triangle {} has vertex index {} but the mesh has {} "
+                         "vertices",
+                         which, t, i, n));
       }
     }
   }

@@ -138,7 +138,8 @@ bool read_float(std::string_view t, double& out) {
     return true;
   }
   if (iequals(body, "nan")) {
-    out = neg ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
+    out =
+        neg ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
     return true;
   }
   // Validate the shape, since from_chars also takes forms we refuse (hex, "inf" spellings).
@@ -178,9 +179,12 @@ bool read_float(std::string_view t, double& out) {
     }
     const size_t dot = mant.find('.') == std::string_view::npos ? mant.size() : mant.find('.');
     const size_t first = mant.find_first_of("123456789");
-    const long long order = first < dot ? static_cast<long long>(dot - first) - 1
-                                        : static_cast<long long>(dot) - static_cast<long long>(first);
-    v = first == std::string_view::npos || order + exp10 < 0 ? 0.0 : std::numeric_limits<double>::infinity();
+    const long long order = first < dot
+                                ? static_cast<long long>(dot - first) - 1
+                                : static_cast<long long>(dot) - static_cast<long long>(first);
+    v = first == std::string_view::npos || order + exp10 < 0
+            ? 0.0
+            : std::numeric_limits<double>::infinity();
   } else if (r.ec != std::errc() || r.ptr != body.data() + body.size()) {
     return false;
   }
