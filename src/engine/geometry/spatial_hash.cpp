@@ -49,8 +49,19 @@ std::vector<uint64_t> PySpatialHash::sphere_query(const std::vector<double>& cen
   const double r2 = radius * radius;
   // The visited cells: keys within r of the centre's on each axis. With saturated arithmetic
   // (tiny cell sizes, huge radii) the range is clamped to the key range, each key visited once.
-  const int64_t lo[3] = {saturating_add(k.x, -r), saturating_add(k.y, -r), saturating_add(k.z, -r)};
-  const int64_t hi[3] = {saturating_add(k.x, r), saturating_add(k.y, r), saturating_add(k.z, r)};
+  const int64_t kmin = std::numeric_limits<int64_t>::min();
+  const int64_t kmax = std::numeric_limits<int64_t>::max();
+  // A range that runs past the key range (a saturated radius, tiny cells) reaches its end.
+  auto low = [&](int64_t c) {
+    int64_t v;
+    return r == kmax || __builtin_sub_overflow(c, r, &v) ? kmin : v;
+  };
+  auto high = [&](int64_t c) {
+    int64_t v;
+    return r == kmax || __builtin_add_overflow(c, r, &v) ? kmax : v;
+  };
+  const int64_t lo[3] = {low(k.x), low(k.y), low(k.z)};
+  const int64_t hi[3] = {high(k.x), high(k.y), high(k.z)};
   auto visit = [&](const std::vector<uint64_t>& ids) {
     for (uint64_t id : ids) {
       const Vec3& q = points[id];
