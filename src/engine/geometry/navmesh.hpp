@@ -1,0 +1,95 @@
+// Navigation mesh: triangles are the nodes of an A* search, shared edges the ways between them,
+// circular obstacles close the edges whose midpoints they cover, and a funnel pass pulls the
+// corridor of triangles into a short polyline. The horizontal plane is XZ; y is carried along.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kinetra::geometry::navmesh {
+
+using Point = std::array<double, 3>;
+using Triangle = std::array<uint32_t, 3>;
+/// Triangle across each edge slot; any negative value means no neighbour.
+using Neighbours = std::array<int32_t, 3>;
+/// Circle in the XZ plane: centre x, centre z, radius.
+using Obstacle = std::array<double, 3>;
+/// The two endpoints of the edge through which the corridor leaves a triangle.
+using Portal = std::pair<Point, Point>;
+
+struct Path {
+  std::vector<Point> waypoints;
+  double length = 0.0;
+
+  /// {"waypoints":[[x,y,z],...],"length":L}, compact.
+  std::string to_json() const;
+};
+
+enum class NavError { NoPath, StartOutside, GoalOutside, NoTriangles };
+const char* display(NavError e);
+
+/// Point-location index over the XZ plane. It hands out candidate triangles in index order, so
+/// the first candidate that passes the containment test is the one a full scan would find.
+class LocateGrid {
+ public:
+  struct Prepared {  // per-triangle terms of the containment test that do not depend on the point
+    double ax, az, e0x, e0z, e1x, e1z, d00, d01, d11, den;
+  };
+
+  void build(const std::vector<Point>& vertices, const std::vector<Triangle>& triangles);
+  /// First triangle containing `p`, or nothing; throws Panic at the first out-of-range triangle
+  /// that a scan in index order would reach.
+  std::optional<uint32_t> locate(const std::vector<Point>& vertices,
+                                 const std::vector<Triangle>& triangles, const Point& p) const;
+
+ private:
+  std::vector<Prepared> prep_;    // one per triangle; unused for skipped or bad ones
+  std::vector<uint32_t> always_;  // triangles tested for every point (ill-conditioned, non-finite)
+  std::vector<uint32_t> cell_start_;  // CSR over cells, nx_ * nz_ + 1 entries
+  std::vector<uint32_t> cell_tris_;
+  uint32_t first_bad_ = UINT32_MAX;  // lowest triangle index with a vertex index out of range
+  bool has_bad_ = false;
+  double minx_ = 0, minz_ = 0, maxx_ = -1, maxz_ = -1, invx_ = 0, invz_ = 0;
+  uint32_t nx_ = 0, nz_ = 0;
+
+  bool test(uint32_t t, double px, double pz) const;
+};
+
+class NavMesh {
+ public:
+  std::vector<Point> vertices;
+  std::vector<Triangle> triangles;
+  std::vector<Neighbours> neighbours;
+
+  /// Builds the adjacency; accepts any input (indices are checked where they are read).
+  static NavMesh from_triangles(std::vector<Point> vertices, std::vector<Triangle> triangles);
+
+  /// Index of the first triangle, in list order, containing `point` in the XZ plane.
+  std::optional<uint32_t> find_triangle(const Point& point) const;
+  /// The same answer by a plain scan over every triangle.
+  std::optional<uint32_t> find_triangle_scan(const Point& point) const;
+
+  std::variant<Path, NavError> find_path(const Point& start, const Point& goal,
+                                         const std::vector<Obstacle>& obstacles,
+                                         double agent_radius) const;
+
+ private:
+  std::vector<Point> centroids_;  // valid only where centroid_ok_
+  std::vector<uint8_t> centroid_ok_;
+  LocateGrid grid_;
+
+  const Point& vertex(uint32_t tri, int k) const;  // checked
+  const Point& centroid(uint32_t tri) const;       // checked
+};
+
+/// Waypoints through a list of portals, from `start`.
+std::vector<Point> funnel_smooth(const Point& start, const std::vector<Portal>& portals);
+/// Sum of the 3-D distances between consecutive points.
+double compute_path_length(const std::vector<Point>& points);
+
+}  // namespace kinetra::geometry::navmesh
