@@ -49,16 +49,16 @@ void module_body(Module& m) {
   // register_interpolation(m);                               // 30 to come
   // add_lod_system(m);                                       // 31 to come
   add_material_table(m);  // 32
-  // add_nav_mesh(m);                                         // 33 to come
+  add_nav_mesh(m);  // 33
   // add_profiler_session(m);                                 // 34 to come
-  // add_query_world(m);                                      // 35 to come
+  add_query_world(m);  // 35
   // register_replay(m);                                      // 36 to come
   // register_rollback(m);                                    // 37 to come
   // add_rope(m);                                             // 38 to come
   // register_scene(m);                                       // 39 to come
   // add_scheduler(m);                                        // 40 to come
   // register_snapshot(m);                                    // 41 to come
-  // add_spatial_grid(m);                                     // 42 to come
+  add_spatial_grid(m);  // 42
   // register_telemetry(m);                                   // 43 to come
   // add_trigger_world(m);                                    // 44 to come
   // add_xpbd_solver(m);                                      // 45 to come
