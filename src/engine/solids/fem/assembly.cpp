@@ -1,0 +1,155 @@
+#include "engine/solids/fem/assembly.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/common/errors.hpp"
+#include "engine/common/text.hpp"
+
+namespace kinetra::solids::fem {
+
+bool ElementGeometry::degenerate() const { return std::fabs(area) < 1e-15; }
+
+ElementGeometry element_geometry(const PyFemMesh& mesh, const PyFemElement& el) {
+  const auto& p0 = mesh.nodes[el.n0];
+  const auto& p1 = mesh.nodes[el.n1];
+  const auto& p2 = mesh.nodes[el.n2];
+  const double x0 = p0[0], y0 = p0[1], x1 = p1[0], y1 = p1[1], x2 = p2[0], y2 = p2[1];
+  ElementGeometry g;
+  g.area = 0.5 * ((x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0));
+  g.b[0] = y1 - y2;
+  g.b[1] = y2 - y0;
+  g.b[2] = y0 - y1;
+  g.c[0] = x2 - x1;
+  g.c[1] = x0 - x2;
+  g.c[2] = x1 - x0;
+  return g;
+}
+
+const PyFemMaterial& element_material(const PyFemMesh& mesh, const PyFemElement& el) {
+  return el.material_id < mesh.materials.size() ? mesh.materials[el.material_id]
+                                                 : mesh.materials[0];
+}
+
+std::array<double, 36> element_stiffness(const ElementGeometry& g, const PyFemMaterial& m,
+                                         double thickness) {
+  const double inv = 1.0 / (2.0 * g.area);
+  const double raw[3][6] = {{g.b[0], 0.0, g.b[1], 0.0, g.b[2], 0.0},
+                            {0.0, g.c[0], 0.0, g.c[1], 0.0, g.c[2]},
+                            {g.c[0], g.b[0], g.c[1], g.b[1], g.c[2], g.b[2]}};
+  double B[3][6];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 6; ++j) B[i][j] = inv * raw[i][j];
+  const std::array<double, 9> D = m.plane_stress_d();
+  double DB[3][6];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 6; ++j) {
+      double s = 0.0;
+      for (int k = 0; k < 3; ++k) s += D[3 * i + k] * B[k][j];
+      DB[i][j] = s;
+    }
+  const double factor = thickness * std::fabs(g.area);
+  std::array<double, 36> ke;
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) {
+      double s = 0.0;
+      for (int k = 0; k < 3; ++k) s += B[k][i] * DB[k][j];
+      ke[6 * i + j] = factor * s;
+    }
+  return ke;
+}
+
+void validate_indices(const PyFemMesh& mesh) {
+  for (size_t e = 0; e < mesh.elements.size(); ++e) mesh.check_element_nodes(e);
+  const size_t n = mesh.nodes.size();
+  for (size_t i = 0; i < mesh.constraints.size(); ++i) {
+    const PyFemDirichletBC& bc = mesh.constraints[i];
+    // 2 * node + dof must stay below 2 * n; written so that nothing can overflow.
+    if (bc.node < n && bc.dof >= 2 * (n - bc.node))
+      throw Panic(text::format(
+          "dirichlet condition {} (node {}, dof {}) names a degree of freedom past the last of "
+          "the mesh's {}",
+          i, bc.node, bc.dof, 2 * n));
+  }
+}
+
+CsrMatrix assemble_stiffness(const PyFemMesh& mesh) {
+  const size_t nn = mesh.nodes.size();
+  const size_t n = 2 * nn;
+  const size_t ne = mesh.elements.size();
+
+  std::vector<ElementGeometry> geom(ne);
+  std::vector<char> active(ne, 0);
+  for (size_t e = 0; e < ne; ++e) {
+    geom[e] = element_geometry(mesh, mesh.elements[e]);
+    active[e] = !geom[e].degenerate();  // a degenerate element adds nothing
+  }
+
+  // Node -> active elements.
+  std::vector<size_t> inc_start(nn + 1, 0);
+  for (size_t e = 0; e < ne; ++e) {
+    if (!active[e]) continue;
+    const PyFemElement& el = mesh.elements[e];
+    for (size_t v : {el.n0, el.n1, el.n2}) ++inc_start[v + 1];
+  }
+  for (size_t a = 0; a < nn; ++a) inc_start[a + 1] += inc_start[a];
+  std::vector<size_t> inc(inc_start[nn]);
+  {
+    std::vector<size_t> fill(inc_start.begin(), inc_start.end() - 1);
+    for (size_t e = 0; e < ne; ++e) {
+      if (!active[e]) continue;
+      const PyFemElement& el = mesh.elements[e];
+      for (size_t v : {el.n0, el.n1, el.n2}) inc[fill[v]++] = e;
+    }
+  }
+
+  std::vector<char> diag(n, 0);
+  for (const PyFemDirichletBC& bc : mesh.constraints)
+    if (bc.node < nn) diag[2 * bc.node + bc.dof] = 1;  // validated beforehand
+
+  CsrMatrix K;
+  K.n = n;
+  K.row_start.assign(n + 1, 0);
+  std::vector<size_t> nbrs;
+  for (size_t a = 0; a < nn; ++a) {
+    nbrs.clear();
+    for (size_t k = inc_start[a]; k < inc_start[a + 1]; ++k) {
+      const PyFemElement& el = mesh.elements[inc[k]];
+      nbrs.push_back(el.n0);
+      nbrs.push_back(el.n1);
+      nbrs.push_back(el.n2);
+    }
+    std::sort(nbrs.begin(), nbrs.end());
+    nbrs.erase(std::unique(nbrs.begin(), nbrs.end()), nbrs.end());
+    for (size_t r = 2 * a; r < 2 * a + 2; ++r) {
+      const size_t start = K.cols.size();
+      for (size_t m : nbrs) {
+        K.cols.push_back(2 * m);
+        K.cols.push_back(2 * m + 1);
+      }
+      if (diag[r] && !std::binary_search(K.cols.begin() + static_cast<std::ptrdiff_t>(start),
+                                         K.cols.end(), r)) {
+        K.cols.insert(std::upper_bound(K.cols.begin() + static_cast<std::ptrdiff_t>(start),
+                                       K.cols.end(), r),
+                      r);
+      }
+      K.row_start[r + 1] = K.cols.size();
+    }
+  }
+  K.vals.assign(K.cols.size(), 0.0);
+
+  for (size_t e = 0; e < ne; ++e) {
+    if (!active[e]) continue;
+    const PyFemElement& el = mesh.elements[e];
+    const std::array<double, 36> ke =
+        element_stiffness(geom[e], element_material(mesh, el), el.thickness);
+    const size_t g[6] = {2 * el.n0, 2 * el.n0 + 1, 2 * el.n1, 2 * el.n1 + 1, 2 * el.n2,
+                         2 * el.n2 + 1};
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) K.vals[K.find(g[i], g[j])] += ke[6 * i + j];
+  }
+  return K;
+}
+
+}  // namespace kinetra::solids::fem

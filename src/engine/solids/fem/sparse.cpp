@@ -1,0 +1,47 @@
+#include "engine/solids/fem/sparse.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace kinetra::solids::fem {
+
+size_t CsrMatrix::find(size_t row, size_t col) const {
+  const auto b = cols.begin() + static_cast<std::ptrdiff_t>(row_start[row]);
+  const auto e = cols.begin() + static_cast<std::ptrdiff_t>(row_start[row + 1]);
+  const auto it = std::lower_bound(b, e, col);
+  if (it == e || *it != col) return std::numeric_limits<size_t>::max();
+  return static_cast<size_t>(it - cols.begin());
+}
+
+void CsrMatrix::multiply(const std::vector<double>& x, std::vector<double>& out) const {
+  out.resize(n);
+  size_t non_finite = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (!std::isfinite(x[i])) ++non_finite;
+  for (size_t r = 0; r < n; ++r) {
+    double s = 0.0;
+    const size_t e = row_start[r + 1];
+    for (size_t k = row_start[r]; k < e; ++k) s += vals[k] * x[cols[k]];
+    out[r] = s;
+  }
+  if (non_finite == 0) return;
+  // A non-finite x[c] meets an unstored zero of row r in the dense product: the row is NaN.
+  for (size_t r = 0; r < n; ++r) {
+    size_t seen = 0;
+    for (size_t k = row_start[r]; k < row_start[r + 1]; ++k)
+      if (!std::isfinite(x[cols[k]])) ++seen;
+    if (seen < non_finite) out[r] = std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+std::vector<double> CsrMatrix::to_dense() const {
+  if (n != 0 && n > std::numeric_limits<size_t>::max() / sizeof(double) / n) throw std::bad_alloc();
+  std::vector<double> d(n * n, 0.0);
+  for (size_t r = 0; r < n; ++r)
+    for (size_t k = row_start[r]; k < row_start[r + 1]; ++k) d[r * n + cols[k]] = vals[k];
+  return d;
+}
+
+}  // namespace kinetra::solids::fem

@@ -1,0 +1,102 @@
+#include "engine/solids/md/simulation.hpp"
+
+#include <cmath>
+
+namespace kinetra::solids::md {
+
+Vec3 first_three_or_origin(const std::vector<double>& v) {
+  if (v.size() < 3) return {0.0, 0.0, 0.0};
+  return {v[0], v[1], v[2]};
+}
+
+double kinetic_energy_of(const std::vector<double>& vel, double mass, double start) {
+  double ke = start;
+  const double half_m = 0.5 * mass;
+  for (size_t i = 0; i + 2 < vel.size(); i += 3)
+    ke += half_m * ((vel[i] * vel[i] + vel[i + 1] * vel[i + 1]) + vel[i + 2] * vel[i + 2]);
+  return ke;
+}
+
+size_t PyMdSimulation::add_atom(const Vec3& position, uint32_t atom_type) {
+  return add_atom(position, {0.0, 0.0, 0.0}, atom_type);
+}
+
+size_t PyMdSimulation::add_atom(const Vec3& position, const Vec3& velocity, uint32_t atom_type) {
+  const size_t index = types_.size();
+  types_.reserve(index + 1);
+  pos_.reserve(pos_.size() + 3);
+  vel_.reserve(vel_.size() + 3);
+  force_.reserve(force_.size() + 3);
+  types_.push_back(atom_type);
+  pos_.insert(pos_.end(), position.begin(), position.end());
+  vel_.insert(vel_.end(), velocity.begin(), velocity.end());
+  force_.insert(force_.end(), 3, 0.0);
+  return index;
+}
+
+namespace {
+std::optional<Vec3> vec_at(const std::vector<double>& v, size_t i) {
+  if (i >= v.size() / 3) return std::nullopt;
+  return Vec3{v[3 * i], v[3 * i + 1], v[3 * i + 2]};
+}
+}  // namespace
+
+std::optional<Vec3> PyMdSimulation::position(size_t i) const { return vec_at(pos_, i); }
+std::optional<Vec3> PyMdSimulation::velocity(size_t i) const { return vec_at(vel_, i); }
+std::optional<Vec3> PyMdSimulation::force(size_t i) const { return vec_at(force_, i); }
+std::optional<uint32_t> PyMdSimulation::atom_type(size_t i) const {
+  if (i >= types_.size()) return std::nullopt;
+  return types_[i];
+}
+
+void PyMdSimulation::set_velocity(size_t i, const Vec3& v) {
+  if (i >= types_.size()) return;
+  vel_[3 * i] = v[0];
+  vel_[3 * i + 1] = v[1];
+  vel_[3 * i + 2] = v[2];
+}
+
+void PyMdSimulation::scale_velocities(double s) {
+  for (double& v : vel_) v *= s;
+}
+
+double PyMdSimulation::kinetic_energy() const {
+  return kinetic_energy_of(vel_, config_.particle_mass);
+}
+
+double PyMdSimulation::temperature() const {
+  const size_t n = types_.size();
+  if (n == 0) return 0.0;
+  return 2.0 * kinetic_energy() / (3.0 * static_cast<double>(n));
+}
+
+void PyMdSimulation::step(double dt) {
+  const size_t n3 = pos_.size();
+  if (n3 > 0) {
+    const double m = config_.particle_mass;
+    const double w = m > 0.0 ? 1.0 / m : 0.0;
+    const double box = config_.box_size;
+    for (size_t i = 0; i < n3; ++i) vel_[i] = vel_[i] + 0.5 * force_[i] * w * dt;
+    for (size_t i = 0; i < n3; ++i) {
+      double x = pos_[i] + vel_[i] * dt;
+      if (box > 0.0 && std::isfinite(x)) x = x - std::floor(x / box) * box;
+      pos_[i] = x;
+    }
+    for (double& f : force_) f = 0.0;
+    const LjParams params{box, config_.lj_epsilon, config_.lj_sigma, config_.cutoff};
+    potential_energy_ = pairs_.compute(params, pos_, force_);
+    for (size_t i = 0; i < n3; ++i) vel_[i] = vel_[i] + 0.5 * force_[i] * w * dt;
+    if (thermostat_active_ && config_.target_temperature) {
+      const double t = temperature();
+      if (t > 1e-15) scale_velocities(std::sqrt(*config_.target_temperature / t));
+    }
+  }
+  time_ += dt;
+  step_count_ += 1;
+}
+
+void PyMdSimulation::run(double dt, uint64_t steps) {
+  for (uint64_t s = 0; s < steps; ++s) step(dt);
+}
+
+}  // namespace kinetra::solids::md
