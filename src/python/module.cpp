@@ -26,12 +26,12 @@ void module_body(Module& m) {
   // add_fractal_noise(m);                                    // 7  to come
   // register_analytics_module(m);                            // 8  to come
   // register_constraints_module(m);                          // 9  to come
-  // register_fem_module(m);                                  // 10 to come
+  register_fem_module(m);  // 10
   register_geometry_module(m);  // 11
   // register_io_module(m);                                   // 12 to come
   // register_lbm_module(m);                                  // 13 to come
   // register_materials_module(m);                            // 14 to come
-  // register_md_module(m);                                   // 15 to come
+  register_md_module(m);  // 15
   register_rigid_module(m);  // 16
   // register_sph_module(m);                                  // 17 to come
   // register_vehicle_module(m);                              // 18 to come

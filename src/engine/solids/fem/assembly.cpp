@@ -29,7 +29,7 @@ ElementGeometry element_geometry(const PyFemMesh& mesh, const PyFemElement& el) 
 
 const PyFemMaterial& element_material(const PyFemMesh& mesh, const PyFemElement& el) {
   return el.material_id < mesh.materials.size() ? mesh.materials[el.material_id]
-                                                 : mesh.materials[0];
+                                                : mesh.materials[0];
 }
 
 std::array<double, 36> element_stiffness(const ElementGeometry& g, const PyFemMaterial& m,
@@ -130,9 +130,9 @@ CsrMatrix assemble_stiffness(const PyFemMesh& mesh) {
       }
       if (diag[r] && !std::binary_search(K.cols.begin() + static_cast<std::ptrdiff_t>(start),
                                          K.cols.end(), r)) {
-        K.cols.insert(std::upper_bound(K.cols.begin() + static_cast<std::ptrdiff_t>(start),
-                                       K.cols.end(), r),
-                      r);
+        K.cols.insert(
+            std::upper_bound(K.cols.begin() + static_cast<std::ptrdiff_t>(start), K.cols.end(), r),
+            r);
       }
       K.row_start[r + 1] = K.cols.size();
     }
@@ -144,8 +144,8 @@ CsrMatrix assemble_stiffness(const PyFemMesh& mesh) {
     const PyFemElement& el = mesh.elements[e];
     const std::array<double, 36> ke =
         element_stiffness(geom[e], element_material(mesh, el), el.thickness);
-    const size_t g[6] = {2 * el.n0, 2 * el.n0 + 1, 2 * el.n1, 2 * el.n1 + 1, 2 * el.n2,
-                         2 * el.n2 + 1};
+    const size_t g[6] = {2 * el.n0,     2 * el.n0 + 1, 2 * el.n1,
+                         2 * el.n1 + 1, 2 * el.n2,     2 * el.n2 + 1};
     for (int i = 0; i < 6; ++i)
       for (int j = 0; j < 6; ++j) K.vals[K.find(g[i], g[j])] += ke[6 * i + j];
   }

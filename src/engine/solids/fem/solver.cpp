@@ -80,9 +80,9 @@ std::optional<PyFemSolveResult> PyFemSolver::solve(const PyFemMesh& mesh, size_t
     const double two_a = 2.0 * g.area;
     const double ex = (g.b[0] * ux0 + g.b[1] * ux1 + g.b[2] * ux2) / two_a;
     const double ey = (g.c[0] * uy0 + g.c[1] * uy1 + g.c[2] * uy2) / two_a;
-    const double gxy = (g.c[0] * ux0 + g.b[0] * uy0 + g.c[1] * ux1 + g.b[1] * uy1 +
-                        g.c[2] * ux2 + g.b[2] * uy2) /
-                       two_a;
+    const double gxy =
+        (g.c[0] * ux0 + g.b[0] * uy0 + g.c[1] * ux1 + g.b[1] * uy1 + g.c[2] * ux2 + g.b[2] * uy2) /
+        two_a;
     const double E = m.young_modulus, nu = m.poisson_ratio;
     const double c = E / (1.0 - nu * nu);
     const double sx = c * (ex + nu * ey);
@@ -112,9 +112,8 @@ double PyFemSolveResult::mean_von_mises() const {
 
 std::vector<double> PyFemSolveResult::sorted_von_mises() const {
   std::vector<double> v = von_mises_stress;
-  stable_merge_sort(v, [](double a, double b) {
-    return a < b || (!std::isnan(a) && std::isnan(b));
-  });
+  stable_merge_sort(v,
+                    [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
   return v;
 }
 

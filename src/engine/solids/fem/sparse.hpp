@@ -10,9 +10,9 @@
 namespace kinetra::solids::fem {
 
 struct CsrMatrix {
-  size_t n = 0;                  // rows = columns
-  std::vector<size_t> row_start; // n + 1 offsets
-  std::vector<size_t> cols;      // ascending within each row
+  size_t n = 0;                   // rows = columns
+  std::vector<size_t> row_start;  // n + 1 offsets
+  std::vector<size_t> cols;       // ascending within each row
   std::vector<double> vals;
 
   /// Position of (row, col), or SIZE_MAX when it is not stored.

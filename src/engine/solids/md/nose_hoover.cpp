@@ -8,13 +8,13 @@
 
 namespace kinetra::solids::md {
 
-NoseHooverThermostat::NoseHooverThermostat(double target_temperature, uint64_t n_atoms,
-                                           double tau)
+NoseHooverThermostat::NoseHooverThermostat(double target_temperature, uint64_t n_atoms, double tau)
     : target_temperature(target_temperature) {
   if (n_atoms > std::numeric_limits<uint64_t>::max() / 3)
-    throw OverflowError(text::format("n_atoms {} is too large: 3 * n_atoms degrees of freedom "
-                                     "do not fit in 64 bits",
-                                     n_atoms));
+    throw OverflowError(
+        text::format("n_atoms {} is too large: 3 * n_atoms degrees of freedom "
+                     "do not fit in 64 bits",
+                     n_atoms));
   n_dof = 3 * n_atoms;
   if (n_atoms > 0) {
     const double q = static_cast<double>(n_dof) * target_temperature * tau * tau;

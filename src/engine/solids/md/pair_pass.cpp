@@ -62,7 +62,8 @@ double lj_all_pairs(const LjParams& p, const std::vector<double>& pos, std::vect
   double energy = 0.0;
   for (size_t j = 0; j < n; ++j) {
     double fj[3] = {force[3 * j], force[3 * j + 1], force[3 * j + 2]};
-    for (size_t k = j + 1; k < n; ++k) pair(p, c, &pos[3 * j], &pos[3 * k], &force[3 * k], fj, energy);
+    for (size_t k = j + 1; k < n; ++k)
+      pair(p, c, &pos[3 * j], &pos[3 * k], &force[3 * k], fj, energy);
     force[3 * j] = fj[0];
     force[3 * j + 1] = fj[1];
     force[3 * j + 2] = fj[2];
