@@ -1,0 +1,377 @@
+// The contact phase. Its result is defined by the plain loop over all pairs (i < j, both
+// ascending), each overlapping pair resolved at once so that later pairs see what it moved. The
+// faster paths give the same bits: a non-overlap test has no effect, so skipping pairs that
+// provably do not overlap at the moment of their test, and running the test itself over a flat copy
+// of the positions, changes nothing as long as overlapping pairs are met in the same order.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/world/physics_world.hpp"
+
+namespace kinetra::world {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+/// Answers one overlapping pair (A = lower handle) and records its contact.
+void resolve_pair(InternalBody& A, InternalBody& B, uint32_t ha, uint32_t hb, double ra, double rb,
+                  const Vec3& d, double dist2, double dt, double beta,
+                  std::vector<WorldContact>& out) {
+  const double dist = std::sqrt(dist2);
+  const Vec3 n = dist > 1e-12 ? Vec3{d[0] / dist, d[1] / dist, d[2] / dist} : Vec3{0.0, 1.0, 0.0};
+  const double depth = ra + rb - dist;
+  const double vn = dot(sub(A.velocity, B.velocity), n);
+  const double wa = (A.mass > 0.0 && !A.is_static) ? 1.0 / A.mass : 0.0;
+  const double wb = (B.mass > 0.0 && !B.is_static) ? 1.0 / B.mass : 0.0;
+  const double e = (A.restitution + B.restitution) / 2.0;
+  const double mu = (A.friction + B.friction) / 2.0;
+  double jn = 0.0;
+  if (vn > 0.0 && wa + wb > 1e-12) jn = -(1.0 + e) * vn / (wa + wb);
+  const double c = beta * depth / std::fmax(dt, 1e-6);
+
+  WorldContact w;
+  w.contact_point = add(A.position, scale(n, ra));
+  w.normal = n;
+  w.depth = depth;
+  w.friction = mu;
+  w.restitution = e;
+  w.impulse = jn;
+  w.body_a = ha;
+  w.body_b = hb;
+  out.push_back(w);
+
+  if (!A.is_static && !A.sleeping && A.mass > 0.0) {
+    const double dv = jn / A.mass, dp = c / A.mass * dt;
+    for (int k = 0; k < 3; ++k) {
+      A.velocity[k] = A.velocity[k] + dv * n[k];
+      A.position[k] = A.position[k] - dp * n[k];
+    }
+  }
+  if (!B.is_static && !B.sleeping && B.mass > 0.0) {
+    const double dv = jn / B.mass, dp = c / B.mass * dt;
+    for (int k = 0; k < 3; ++k) {
+      B.velocity[k] = B.velocity[k] - dv * n[k];
+      B.position[k] = B.position[k] + dp * n[k];
+    }
+  }
+}
+
+// Grid bounds: the cell edge is at least the largest diameter times (1 + kCellMargin), so two
+// spheres that pass the overlap test lie in the same or adjacent cells on every axis, rounding of
+// the test and of the cell coordinates included (both are far below the margin for grids of up to
+// kMaxCellsPerAxis cells per axis). Radii outside [kMinRadius, kMaxRadius] would let squares
+// underflow or overflow; such worlds take the scan.
+constexpr double kCellMargin = 1e-6;
+constexpr double kMinRadius = 1e-150;
+constexpr double kMaxRadius = 1e150;
+constexpr double kMaxCellsPerAxis = 1 << 20;
+// Heuristics of the automatic choice (speed only, never results).
+constexpr size_t kGridMinBodies = 48;
+constexpr double kGridMaxSpread = 8.0;  // largest radius over mean radius
+
+}  // namespace
+
+void PyPhysicsWorld::find_contacts(double dt) {
+  contacts_.clear();
+  scratch_.pair_tests = 0;
+  scratch_.used_grid = false;
+  if (path_ == ContactPath::Reference) {
+    contacts_reference(dt);
+    return;
+  }
+  load_scratch();
+  if (path_ != ContactPath::Scan && contacts_grid(dt)) {
+    scratch_.used_grid = true;
+    return;
+  }
+  contacts_scan(dt);
+}
+
+void PyPhysicsWorld::contacts_reference(double dt) {
+  const double beta = config_.baumgarte_factor;
+  const size_t n = slots_.size();
+  // The first sphere of a body cannot change during the phase; look it up once.
+  std::vector<double>& radius = scratch_.radius_of_slot;
+  radius.assign(n, kNaN);
+  std::vector<char> has_sphere(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (!slots_[i]) continue;
+    if (auto r = slots_[i]->first_sphere_radius()) {
+      radius[i] = *r;
+      has_sphere[i] = 1;
+    }
+  }
+  uint64_t tests = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!slots_[i] || !has_sphere[i] || radius[i] <= 0.0) continue;
+    for (size_t j = i + 1; j < n; ++j) {
+      if (!slots_[j] || !has_sphere[j] || radius[j] <= 0.0) continue;
+      InternalBody& A = *slots_[i];
+      InternalBody& B = *slots_[j];
+      const double ra = radius[i], rb = radius[j];
+      const Vec3 d = sub(B.position, A.position);
+      const double dist2 = dot(d, d);
+      ++tests;
+      if (!(dist2 < (ra + rb) * (ra + rb))) continue;
+      resolve_pair(A, B, static_cast<uint32_t>(i), static_cast<uint32_t>(j), ra, rb, d, dist2, dt,
+                   beta, contacts_);
+    }
+  }
+  scratch_.pair_tests = tests;
+}
+
+void PyPhysicsWorld::load_scratch() {
+  ContactScratch& s = scratch_;
+  s.handle.clear();
+  s.px.clear();
+  s.py.clear();
+  s.pz.clear();
+  s.r.clear();
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (!slots_[i]) continue;
+    auto r = slots_[i]->first_sphere_radius();
+    // A radius <= 0 is passed over; a NaN radius never passes the overlap test. Neither can take
+    // part in a contact, so neither needs a place in the copy.
+    if (!r || !(*r > 0.0)) continue;
+    const Vec3& p = slots_[i]->position;
+    s.handle.push_back(static_cast<uint32_t>(i));
+    s.px.push_back(p[0]);
+    s.py.push_back(p[1]);
+    s.pz.push_back(p[2]);
+    s.r.push_back(*r);
+  }
+}
+
+namespace {
+
+#if defined(__GNUC__)
+typedef double V2 __attribute__((vector_size(16)));
+typedef long long M2 __attribute__((vector_size(16)));
+inline V2 load2(const double* p) {
+  V2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+#endif
+
+/// Index of the first k in [from, m) whose sphere overlaps the sphere (x, y, z, r), or m.
+/// Blocks of eight are tested without branches, two lanes at a time; lane arithmetic is the
+/// scalar arithmetic, so a block finds exactly the pairs that the scalar test finds.
+size_t first_overlap(const double* px, const double* py, const double* pz, const double* pr,
+                     size_t from, size_t m, double x, double y, double z, double r) {
+  size_t k = from;
+#if defined(__GNUC__)
+  for (; k + 8 <= m; k += 8) {
+    M2 hit = {0, 0};
+    for (size_t q = k; q < k + 8; q += 2) {
+      const V2 dx = load2(px + q) - x, dy = load2(py + q) - y, dz = load2(pz + q) - z;
+      const V2 rs = r + load2(pr + q);
+      hit |= (dx * dx + dy * dy + dz * dz < rs * rs);
+    }
+    if (hit[0] | hit[1]) break;
+  }
+#endif
+  for (; k < m; ++k) {
+    const double dx = px[k] - x, dy = py[k] - y, dz = pz[k] - z;
+    const double rs = r + pr[k];
+    if (dx * dx + dy * dy + dz * dz < rs * rs) return k;
+  }
+  return m;
+}
+
+}  // namespace
+
+void PyPhysicsWorld::contacts_scan(double dt) {
+  ContactScratch& s = scratch_;
+  const double beta = config_.baumgarte_factor;
+  const size_t m = s.handle.size();
+  for (size_t a = 0; a + 1 < m; ++a) {
+    size_t from = a + 1;
+    while (from < m) {
+      const size_t b = first_overlap(s.px.data(), s.py.data(), s.pz.data(), s.r.data(), from, m,
+                                     s.px[a], s.py[a], s.pz[a], s.r[a]);
+      if (b == m) break;
+      InternalBody& A = *slots_[s.handle[a]];
+      InternalBody& B = *slots_[s.handle[b]];
+      const Vec3 d{s.px[b] - s.px[a], s.py[b] - s.py[a], s.pz[b] - s.pz[a]};
+      resolve_pair(A, B, s.handle[a], s.handle[b], s.r[a], s.r[b], d, dot(d, d), dt, beta,
+                   contacts_);
+      s.px[a] = A.position[0], s.py[a] = A.position[1], s.pz[a] = A.position[2];
+      s.px[b] = B.position[0], s.py[b] = B.position[1], s.pz[b] = B.position[2];
+      from = b + 1;
+    }
+    s.pair_tests += m - a - 1;
+  }
+}
+
+namespace {
+
+struct GridShape {
+  double ox, oy, oz, inv_s;
+  int64_t nx, ny, nz;
+
+  static int64_t coord(double x, double o, double inv_s, int64_t n) {
+    const double u = std::floor((x - o) * inv_s);
+    if (!(u >= 0.0)) return 0;
+    if (u > static_cast<double>(n - 1)) return n - 1;
+    return static_cast<int64_t>(u);
+  }
+  /// Cell of a position, or -1 when a coordinate is not finite: such a body fails every overlap
+  /// test (its differences are infinite or NaN, and every (r1 + r2)^2 is finite here).
+  int32_t cell(double x, double y, double z) const {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return -1;
+    const int64_t cx = coord(x, ox, inv_s, nx), cy = coord(y, oy, inv_s, ny),
+                  cz = coord(z, oz, inv_s, nz);
+    return static_cast<int32_t>((cz * ny + cy) * nx + cx);
+  }
+};
+
+}  // namespace
+
+bool PyPhysicsWorld::contacts_grid(double dt) {
+  ContactScratch& s = scratch_;
+  const size_t m = s.handle.size();
+  if (m < 2) return false;
+
+  double rmax = 0.0, rsum = 0.0;
+  for (double r : s.r) {
+    rmax = std::max(rmax, r);
+    rsum += r;
+  }
+  if (!(rmax >= kMinRadius && rmax <= kMaxRadius)) return false;
+  if (path_ == ContactPath::Auto &&
+      (m < kGridMinBodies || rmax > kGridMaxSpread * (rsum / static_cast<double>(m)))) {
+    return false;
+  }
+
+  // Bounding box of the finite positions.
+  double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  size_t finite = 0;
+  for (size_t k = 0; k < m; ++k) {
+    const double p[3] = {s.px[k], s.py[k], s.pz[k]};
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+    ++finite;
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], p[a]);
+      hi[a] = std::max(hi[a], p[a]);
+    }
+  }
+  if (finite < 2) return false;
+
+  // Cell edge: at least the largest diameter with its margin, grown until the grid has about as
+  // many cells as bodies.
+  double ext[3];
+  for (int a = 0; a < 3; ++a) ext[a] = hi[a] - lo[a];
+  if (!std::isfinite(ext[0]) || !std::isfinite(ext[1]) || !std::isfinite(ext[2])) return false;
+  const double budget = std::max(64.0, 2.0 * static_cast<double>(finite));
+  double edge = 2.0 * rmax * (1.0 + kCellMargin);
+  int64_t dims[3];
+  for (;;) {
+    double cells = 1.0;
+    bool fits = true;
+    for (int a = 0; a < 3; ++a) {
+      const double na = std::floor(ext[a] / edge) + 1.0;
+      if (!(na <= kMaxCellsPerAxis)) fits = false;
+      dims[a] = fits ? static_cast<int64_t>(na) : 1;
+      cells *= na;
+    }
+    if (fits && cells <= budget) break;
+    edge *= 1.25;
+  }
+  // A grid of a few cells only sees the whole world from every cell: the scan is cheaper.
+  if (path_ == ContactPath::Auto && dims[0] * dims[1] * dims[2] < 27) return false;
+
+  GridShape g{lo[0], lo[1], lo[2], 1.0 / edge, dims[0], dims[1], dims[2]};
+  const size_t ncells = static_cast<size_t>(dims[0] * dims[1] * dims[2]);
+
+  // Cells as compressed rows; bodies that a push moves to another cell are appended to a
+  // per-cell chain, and an entry counts only while the body's current cell is that cell.
+  s.body_cell.resize(m);
+  s.cell_start.assign(ncells + 1, 0);
+  for (size_t k = 0; k < m; ++k) {
+    s.body_cell[k] = g.cell(s.px[k], s.py[k], s.pz[k]);
+    if (s.body_cell[k] >= 0) ++s.cell_start[static_cast<size_t>(s.body_cell[k]) + 1];
+  }
+  for (size_t c = 0; c < ncells; ++c) s.cell_start[c + 1] += s.cell_start[c];
+  s.cell_fill.assign(s.cell_start.begin(), s.cell_start.end() - 1);
+  s.cell_items.resize(s.cell_start[ncells]);
+  for (size_t k = 0; k < m; ++k) {
+    if (s.body_cell[k] >= 0) {
+      s.cell_items[s.cell_fill[static_cast<size_t>(s.body_cell[k])]++] = static_cast<uint32_t>(k);
+    }
+  }
+  s.extra_head.assign(ncells, -1);
+  s.extra_nodes.clear();
+
+  auto relocate = [&](size_t k) {
+    const int32_t c = g.cell(s.px[k], s.py[k], s.pz[k]);
+    if (c == s.body_cell[k]) return;
+    s.body_cell[k] = c;
+    if (c < 0) return;
+    s.extra_nodes.emplace_back(static_cast<uint32_t>(k), s.extra_head[static_cast<size_t>(c)]);
+    s.extra_head[static_cast<size_t>(c)] = static_cast<int32_t>(s.extra_nodes.size() - 1);
+  };
+  // Candidates after `after` in the 27 cells around `cell`, ascending and without repeats.
+  auto gather = [&](int32_t cell, size_t after) {
+    s.candidates.clear();
+    const int64_t cx = cell % g.nx, cy = (cell / g.nx) % g.ny, cz = cell / (g.nx * g.ny);
+    for (int64_t z = std::max<int64_t>(cz - 1, 0); z <= std::min(cz + 1, g.nz - 1); ++z) {
+      for (int64_t y = std::max<int64_t>(cy - 1, 0); y <= std::min(cy + 1, g.ny - 1); ++y) {
+        for (int64_t x = std::max<int64_t>(cx - 1, 0); x <= std::min(cx + 1, g.nx - 1); ++x) {
+          const int32_t c = static_cast<int32_t>((z * g.ny + y) * g.nx + x);
+          const size_t uc = static_cast<size_t>(c);
+          for (uint32_t q = s.cell_start[uc]; q < s.cell_start[uc + 1]; ++q) {
+            const uint32_t k = s.cell_items[q];
+            if (k > after && s.body_cell[k] == c) s.candidates.push_back(k);
+          }
+          for (int32_t e = s.extra_head[uc]; e >= 0;
+               e = s.extra_nodes[static_cast<size_t>(e)].second) {
+            const uint32_t k = s.extra_nodes[static_cast<size_t>(e)].first;
+            if (k > after && s.body_cell[k] == c) s.candidates.push_back(k);
+          }
+        }
+      }
+    }
+    std::sort(s.candidates.begin(), s.candidates.end());
+    s.candidates.erase(std::unique(s.candidates.begin(), s.candidates.end()), s.candidates.end());
+  };
+
+  const double beta = config_.baumgarte_factor;
+  uint64_t tests = 0;
+  for (size_t a = 0; a + 1 < m; ++a) {
+    int32_t cell = s.body_cell[a];
+    if (cell < 0) continue;
+    gather(cell, a);
+    size_t q = 0;
+    while (q < s.candidates.size()) {
+      const size_t b = s.candidates[q++];
+      ++tests;
+      const double dx = s.px[b] - s.px[a], dy = s.py[b] - s.py[a], dz = s.pz[b] - s.pz[a];
+      const double rs = s.r[a] + s.r[b];
+      const double dist2 = dx * dx + dy * dy + dz * dz;
+      if (!(dist2 < rs * rs)) continue;
+      InternalBody& A = *slots_[s.handle[a]];
+      InternalBody& B = *slots_[s.handle[b]];
+      resolve_pair(A, B, s.handle[a], s.handle[b], s.r[a], s.r[b], Vec3{dx, dy, dz}, dist2, dt,
+                   beta, contacts_);
+      s.px[a] = A.position[0], s.py[a] = A.position[1], s.pz[a] = A.position[2];
+      s.px[b] = B.position[0], s.py[b] = B.position[1], s.pz[b] = B.position[2];
+      relocate(b);
+      relocate(a);
+      if (s.body_cell[a] != cell) {
+        // Body a left its cell: the later candidates come from its new neighbourhood.
+        cell = s.body_cell[a];
+        if (cell < 0) break;
+        gather(cell, b);
+        q = 0;
+      }
+    }
+  }
+  s.pair_tests = tests;
+  return true;
+}
+
+}  // namespace kinetra::world
