@@ -19,9 +19,9 @@ const char kModuleDoc[] =
 void module_body(Module& m) {
   m.add("__version__", bind::cast(std::string("0.1.2")));  // 1
   add_sim_config(m);                                       // 2
-  // add_rigid_body_config(m);                                // 3  to come
-  // add_contact_result(m);                                   // 4  to come
-  // add_physics_world(m);                                    // 5  to come
+  add_rigid_body_config(m);                                // 3
+  add_contact_result(m);                                   // 4
+  add_physics_world(m);                                    // 5
   // add_value_noise_3d(m);                                   // 6  to come
   // add_fractal_noise(m);                                    // 7  to come
   // register_analytics_module(m);                            // 8  to come

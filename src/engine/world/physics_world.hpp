@@ -116,6 +116,8 @@ class PyPhysicsWorld {
   size_t contact_count() const { return contacts_.size(); }
   const std::vector<WorldContact>& contacts() const { return contacts_; }
   const PySimConfig& config() const { return config_; }
+  /// The slot arena itself, for bulk readers that build their results in place.
+  const std::vector<std::optional<InternalBody>>& slots() const { return slots_; }
 
   // Stepping.
   void step(double dt);

@@ -7,15 +7,15 @@ namespace kinetra::python {
 
 void register_world_module(Module& parent) {
   Module w = Module::create("world");
-  // add_world_physics_world(w);          // 1  to come
+  add_world_physics_world(w);    // 1
   add_world_constraint_type(w);  // 2
   add_world_constraint(w);       // 3
-  // add_world_contact_pair(w);           // 4  to come
-  // add_world_inertia_tensor(w);         // 5  to come
-  // add_world_rigid_body(w);             // 6  to come
-  // add_world_aabb(w);                   // 7  to come
-  // add_world_sphere(w);                 // 8  to come
-  // add_world_convex_hull(w);            // 9  to come
+  add_world_contact_pair(w);     // 4
+  add_world_inertia_tensor(w);   // 5
+  add_world_rigid_body(w);       // 6
+  add_world_aabb(w);             // 7
+  add_world_sphere(w);           // 8
+  add_world_convex_hull(w);      // 9
   // add_world_material_class(w);         // 10 to come
   // add_world_material(w);               // 11 to come
   // add_world_lbm_config(w);             // 12 to come
@@ -29,9 +29,9 @@ void register_world_module(Module& parent) {
   // add_world_fem_binding(w);            // 20 to come
   // add_world_sph_binding(w);            // 21 to come
   // add_world_material_properties(w);    // 22 to come
-  // add_world_sim_stats(w);              // 23 to come
+  add_world_sim_stats(w);  // 23
   // add_world_material_functions(w);     // 24-26 to come
-  // add_world_quat_functions(w);         // 27-31 to come
+  add_world_quat_functions(w);  // 27-31
   parent.add_submodule(w);
 }
 
