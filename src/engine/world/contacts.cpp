@@ -69,7 +69,7 @@ constexpr double kMinRadius = 1e-150;
 constexpr double kMaxRadius = 1e150;
 constexpr double kMaxCellsPerAxis = 1 << 20;
 // Heuristics of the automatic choice (speed only, never results).
-constexpr size_t kGridMinBodies = 48;
+constexpr size_t kGridMinBodies = 768;
 constexpr double kGridMaxSpread = 8.0;  // largest radius over mean radius
 
 }  // namespace
@@ -287,9 +287,13 @@ bool PyPhysicsWorld::contacts_grid(double dt) {
   GridShape g{lo[0], lo[1], lo[2], 1.0 / edge, dims[0], dims[1], dims[2]};
   const size_t ncells = static_cast<size_t>(dims[0] * dims[1] * dims[2]);
 
-  // Cells as compressed rows; bodies that a push moves to another cell are appended to a
-  // per-cell chain, and an entry counts only while the body's current cell is that cell.
+  // Cells as compressed rows, filled in ascending body order. A body that a push carries into
+  // another cell has its row entry overwritten by 0 (body 0 is never a candidate: candidates
+  // come after the body being tested) and is chained to its new cell, each chain entry valid
+  // only for the body's latest move; so every body has exactly one valid entry.
   s.body_cell.resize(m);
+  s.body_moves.assign(m, 0);
+  s.body_entry.assign(m, UINT32_MAX);  // no entry for a body outside the grid
   s.cell_start.assign(ncells + 1, 0);
   for (size_t k = 0; k < m; ++k) {
     s.body_cell[k] = g.cell(s.px[k], s.py[k], s.pz[k]);
@@ -300,73 +304,97 @@ bool PyPhysicsWorld::contacts_grid(double dt) {
   s.cell_items.resize(s.cell_start[ncells]);
   for (size_t k = 0; k < m; ++k) {
     if (s.body_cell[k] >= 0) {
-      s.cell_items[s.cell_fill[static_cast<size_t>(s.body_cell[k])]++] = static_cast<uint32_t>(k);
+      const uint32_t q = s.cell_fill[static_cast<size_t>(s.body_cell[k])]++;
+      s.cell_items[q] = static_cast<uint32_t>(k);
+      s.body_entry[k] = q;
     }
   }
   s.extra_head.assign(ncells, -1);
+  s.row_has_extra.assign(static_cast<size_t>(dims[1] * dims[2]), 0);
   s.extra_nodes.clear();
+  s.xyzr.resize(m);
+  for (size_t k = 0; k < m; ++k) s.xyzr[k] = {s.px[k], s.py[k], s.pz[k], s.r[k]};
 
   auto relocate = [&](size_t k) {
-    const int32_t c = g.cell(s.px[k], s.py[k], s.pz[k]);
+    const auto& p = s.xyzr[k];
+    const int32_t c = g.cell(p[0], p[1], p[2]);
     if (c == s.body_cell[k]) return;
     s.body_cell[k] = c;
+    const uint32_t moves = ++s.body_moves[k];
+    if (moves == 1 && s.body_entry[k] < s.cell_items.size()) s.cell_items[s.body_entry[k]] = 0;
     if (c < 0) return;
-    s.extra_nodes.emplace_back(static_cast<uint32_t>(k), s.extra_head[static_cast<size_t>(c)]);
-    s.extra_head[static_cast<size_t>(c)] = static_cast<int32_t>(s.extra_nodes.size() - 1);
+    const size_t uc = static_cast<size_t>(c);
+    s.extra_nodes.push_back({static_cast<uint32_t>(k), moves, s.extra_head[uc]});
+    s.extra_head[uc] = static_cast<int32_t>(s.extra_nodes.size() - 1);
+    s.row_has_extra[uc / static_cast<size_t>(g.nx)] = 1;
   };
-  // Candidates after `after` in the 27 cells around `cell`, ascending and without repeats.
-  auto gather = [&](int32_t cell, size_t after) {
+  // Bodies after `a` in the 27 cells around `cell` (unordered; each at most once).
+  auto gather = [&](int32_t cell, size_t a) {
     s.candidates.clear();
     const int64_t cx = cell % g.nx, cy = (cell / g.nx) % g.ny, cz = cell / (g.nx * g.ny);
+    const int64_t x0 = std::max<int64_t>(cx - 1, 0), x1 = std::min(cx + 1, g.nx - 1);
     for (int64_t z = std::max<int64_t>(cz - 1, 0); z <= std::min(cz + 1, g.nz - 1); ++z) {
       for (int64_t y = std::max<int64_t>(cy - 1, 0); y <= std::min(cy + 1, g.ny - 1); ++y) {
-        for (int64_t x = std::max<int64_t>(cx - 1, 0); x <= std::min(cx + 1, g.nx - 1); ++x) {
-          const int32_t c = static_cast<int32_t>((z * g.ny + y) * g.nx + x);
-          const size_t uc = static_cast<size_t>(c);
-          for (uint32_t q = s.cell_start[uc]; q < s.cell_start[uc + 1]; ++q) {
-            const uint32_t k = s.cell_items[q];
-            if (k > after && s.body_cell[k] == c) s.candidates.push_back(k);
-          }
-          for (int32_t e = s.extra_head[uc]; e >= 0;
-               e = s.extra_nodes[static_cast<size_t>(e)].second) {
-            const uint32_t k = s.extra_nodes[static_cast<size_t>(e)].first;
-            if (k > after && s.body_cell[k] == c) s.candidates.push_back(k);
+        const size_t row = static_cast<size_t>((z * g.ny + y) * g.nx);
+        // The cells x0..x1 of a row are adjacent, and so are their entries.
+        const uint32_t q0 = s.cell_start[row + static_cast<size_t>(x0)];
+        const uint32_t q1 = s.cell_start[row + static_cast<size_t>(x1) + 1];
+        for (uint32_t q = q0; q < q1; ++q) {
+          const uint32_t k = s.cell_items[q];
+          if (k > a) s.candidates.push_back(k);
+        }
+        if (!s.row_has_extra[row / static_cast<size_t>(g.nx)]) continue;
+        for (int64_t x = x0; x <= x1; ++x) {
+          for (int32_t e = s.extra_head[row + static_cast<size_t>(x)]; e >= 0;) {
+            const ContactScratch::ExtraNode& node = s.extra_nodes[static_cast<size_t>(e)];
+            if (node.body > a && node.moves == s.body_moves[node.body]) {
+              s.candidates.push_back(node.body);
+            }
+            e = node.next;
           }
         }
       }
     }
-    std::sort(s.candidates.begin(), s.candidates.end());
-    s.candidates.erase(std::unique(s.candidates.begin(), s.candidates.end()), s.candidates.end());
   };
 
+  // For each body a in order, the reference meets, after the last contact partner `last`, the
+  // lowest-numbered b > last that overlaps a under the current positions. Between two contacts
+  // only a and its partner move, so that b is the lowest overlapping candidate above `last`.
   const double beta = config_.baumgarte_factor;
   uint64_t tests = 0;
   for (size_t a = 0; a + 1 < m; ++a) {
     int32_t cell = s.body_cell[a];
     if (cell < 0) continue;
     gather(cell, a);
-    size_t q = 0;
-    while (q < s.candidates.size()) {
-      const size_t b = s.candidates[q++];
-      ++tests;
-      const double dx = s.px[b] - s.px[a], dy = s.py[b] - s.py[a], dz = s.pz[b] - s.pz[a];
-      const double rs = s.r[a] + s.r[b];
-      const double dist2 = dx * dx + dy * dy + dz * dz;
-      if (!(dist2 < rs * rs)) continue;
+    size_t last = a;
+    for (;;) {
+      const auto pa = s.xyzr[a];
+      size_t best = m;
+      for (const uint32_t k : s.candidates) {
+        if (k <= last || k >= best) continue;
+        ++tests;
+        const auto& pk = s.xyzr[k];
+        const double dx = pk[0] - pa[0], dy = pk[1] - pa[1], dz = pk[2] - pa[2];
+        const double rs = pa[3] + pk[3];
+        if (dx * dx + dy * dy + dz * dz < rs * rs) best = k;
+      }
+      if (best == m) break;
+      const size_t b = best;
+      const double dx = s.xyzr[b][0] - pa[0], dy = s.xyzr[b][1] - pa[1], dz = s.xyzr[b][2] - pa[2];
       InternalBody& A = *slots_[s.handle[a]];
       InternalBody& B = *slots_[s.handle[b]];
-      resolve_pair(A, B, s.handle[a], s.handle[b], s.r[a], s.r[b], Vec3{dx, dy, dz}, dist2, dt,
-                   beta, contacts_);
-      s.px[a] = A.position[0], s.py[a] = A.position[1], s.pz[a] = A.position[2];
-      s.px[b] = B.position[0], s.py[b] = B.position[1], s.pz[b] = B.position[2];
+      resolve_pair(A, B, s.handle[a], s.handle[b], pa[3], s.xyzr[b][3], Vec3{dx, dy, dz},
+                   dx * dx + dy * dy + dz * dz, dt, beta, contacts_);
+      s.xyzr[a] = {A.position[0], A.position[1], A.position[2], pa[3]};
+      s.xyzr[b] = {B.position[0], B.position[1], B.position[2], s.xyzr[b][3]};
       relocate(b);
       relocate(a);
+      last = b;
       if (s.body_cell[a] != cell) {
-        // Body a left its cell: the later candidates come from its new neighbourhood.
+        // a left its cell: the later candidates come from its new neighbourhood.
         cell = s.body_cell[a];
         if (cell < 0) break;
-        gather(cell, b);
-        q = 0;
+        gather(cell, a);
       }
     }
   }

@@ -72,9 +72,17 @@ struct ContactScratch {
   std::vector<double> px, py, pz, r;
   // Uniform grid over those bodies (compact indices); see contacts.cpp.
   std::vector<int32_t> body_cell;
+  std::vector<uint32_t> body_moves;  // relocations of each body during the phase
+  std::vector<uint32_t> body_entry;  // index of each body's row entry
   std::vector<uint32_t> cell_start, cell_items, cell_fill;
   std::vector<int32_t> extra_head;
-  std::vector<std::pair<uint32_t, int32_t>> extra_nodes;
+  std::vector<uint8_t> row_has_extra;       // per row of cells along x
+  std::vector<std::array<double, 4>> xyzr;  // the grid's copy: one cache line per candidate
+  struct ExtraNode {
+    uint32_t body, moves;
+    int32_t next;
+  };
+  std::vector<ExtraNode> extra_nodes;
   std::vector<uint32_t> candidates;
   std::vector<double> radius_of_slot;
   uint64_t pair_tests = 0;  // pair tests of the last step (for benchmarks)

@@ -1,0 +1,114 @@
+"""The contact phase has a plain all-pairs reference and faster paths; all must give the same bits."""
+import random
+import struct
+
+import pytest
+
+from kinetra import PhysicsWorld, RigidBodyConfig
+
+PATHS = ["reference", "scan", "grid", "auto"]
+
+
+def bits(values):
+    return struct.pack(f"{len(values)}d", *values)
+
+
+def snapshot(w):
+    contacts = [
+        (c.body_a, c.body_b, bits([c.depth, c.impulse, c.friction, c.restitution, *c.contact_point, *c.normal]))
+        for c in w.get_contacts()
+    ]
+    return bits(w.all_positions_flat()), bits(w.all_velocities_flat()), contacts
+
+
+def random_world(path, n, box, seed, radii=(0.2, 0.7), gravity=0.0, clusters=0):
+    rng = random.Random(seed)
+    w = PhysicsWorld(gy=gravity)
+    w._set_contact_path(path)
+    centres = [[rng.uniform(0, box) for _ in range(3)] for _ in range(clusters)]
+    for _ in range(n):
+        if centres:
+            p = tuple(x + rng.uniform(-0.6, 0.6) for x in rng.choice(centres))
+        else:
+            p = (rng.uniform(0, box), rng.uniform(0, box), rng.uniform(0, box))
+        kind = rng.random()
+        if kind < 0.05:
+            c = RigidBodyConfig.static_body(*p)
+        else:
+            # light bodies get large pushes that carry them across grid cells within a step
+            c = RigidBodyConfig.dynamic(rng.choice([0.01, 0.3, 1.0, 5.0, 0.0]), *p)
+        if kind < 0.1 and kind >= 0.05:
+            c.add_box(0.3, 0.3, 0.3)
+        else:
+            c.add_sphere(rng.uniform(*radii))
+        c.set_velocity(rng.uniform(-3, 3), rng.uniform(-3, 3), rng.uniform(-3, 3))
+        c.set_restitution(rng.uniform(0, 1))
+        w.add_rigid_body(c)
+    for h in range(0, n, 17):
+        w.remove_body(h)
+    for h in range(3, n, 23):
+        w.sleep_body(h)
+    w.set_position(5, float("nan"), 0.0, 0.0)
+    w.set_position(7, float("inf"), 1.0, 1.0)
+    return w
+
+
+@pytest.mark.parametrize(
+    "n, box, seed, radii, gravity, clusters",
+    [
+        (220, 3.0, 1, (0.2, 0.7), 0.0, 0),  # dense: most bodies overlap several others
+        (220, 10.0, 2, (0.2, 0.7), -9.81, 0),  # sparse
+        (150, 2.0, 3, (0.3, 0.4), 0.0, 0),  # packed: every push moves a body
+        (200, 8.0, 4, (0.01, 2.5), 0.0, 0),  # radii spread wide
+        # overlapping clusters far apart: light bodies are thrown from one cluster into another
+        (300, 16.0, 5, (0.2, 0.4), 0.0, 30),
+    ],
+)
+def test_fast_paths_match_reference_bit_for_bit(n, box, seed, radii, gravity, clusters):
+    worlds = {p: random_world(p, n, box, seed, radii, gravity, clusters) for p in PATHS}
+    grid_steps = 0
+    for step in range(40):
+        for w in worlds.values():
+            w.step(1.0 / 60.0)
+        ref = snapshot(worlds["reference"])
+        for p in PATHS[1:]:
+            assert snapshot(worlds[p]) == ref, f"{p} differs at step {step}"
+        grid_steps += worlds["grid"]._contact_stats()[1]
+    assert grid_steps == 40  # the grid path did run (not its fallback)
+    assert worlds["grid"]._contact_stats()[0] < worlds["reference"]._contact_stats()[0]
+
+
+@pytest.mark.parametrize("path", PATHS)
+def test_body_thrown_by_a_push_meets_later_bodies_at_its_new_place(path):
+    # Body 0 is light: its overlap with the static body 1 pushes it 8 m along -x, onto body 2,
+    # which the same pass of body 0 must then meet.
+    w = PhysicsWorld(gy=0.0)
+    w._set_contact_path(path)
+    w.add_sphere_body(0.01, 0.0, 0.0, 0.0, 0.5)
+    c = RigidBodyConfig.static_body(0.6, 0.0, 0.0)
+    c.add_sphere(0.5)
+    w.add_rigid_body(c)
+    w.add_sphere_body(1.0, -8.0, 0.0, 0.0, 0.5)
+    w.step(0.01)
+    assert [(k.body_a, k.body_b) for k in w.get_contacts()] == [(0, 1), (0, 2)]
+    assert w._contact_stats()[1] is (path == "grid")
+
+
+def test_grid_falls_back_where_it_cannot_be_exact():
+    worlds = []
+    for path in ("reference", "grid"):
+        w = PhysicsWorld(gy=0.0)
+        w._set_contact_path(path)
+        w.add_sphere_body(1.0, 0.0, 0.0, 0.0, float("inf"))  # overlaps everything
+        for i in range(60):
+            w.add_sphere_body(1.0, 3.0 * i, 0.0, 0.0, 1.0)
+        w.step(0.01)
+        worlds.append(w)
+    assert worlds[1]._contact_stats()[1] is False
+    assert snapshot(worlds[1]) == snapshot(worlds[0])
+    assert worlds[1].contact_count() >= 1
+
+
+def test_unknown_contact_path():
+    with pytest.raises(ValueError):
+        PhysicsWorld()._set_contact_path("fast")
