@@ -1,6 +1,7 @@
 // Engine checks that the Python interface cannot reach: marching cubes on hand-made grids, and
 // the fast paths (hashed weld, narrowed reconstruction) against their plain reference paths,
-// which must agree bit for bit. Built and run by test_engine.py; prints "ok" on success.
+// which must agree bit for bit. Built by meson, run by tests/cpp/test_engine_checks.py; prints
+// "ok" on success.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
