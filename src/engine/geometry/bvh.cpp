@@ -39,8 +39,14 @@ bool PyAabb::overlaps(const PyAabb& o) const {
 namespace {
 
 // Smaller / larger of two values where a NaN operand is passed over.
-inline double fmin_nan(double a, double b) { return std::fmin(a, b); }
-inline double fmax_nan(double a, double b) { return std::fmax(a, b); }
+inline double fmin_nan(double a, double b) {
+  if (a != a) return b;
+  return b < a ? b : a;
+}
+inline double fmax_nan(double a, double b) {
+  if (a != a) return b;
+  return b > a ? b : a;
+}
 
 struct Builder {
   const std::vector<PyAabb>& items;
@@ -90,19 +96,22 @@ struct Builder {
 // Explicit stack for the descents: depth is not bounded by the call stack.
 template <class Enter, class Leaf>
 void descend(const std::vector<PyBvhNode>& nodes, uint64_t root, Enter&& enter, Leaf&& leaf) {
-  std::vector<uint64_t> stack;
-  stack.push_back(root);
-  while (!stack.empty()) {
-    const uint64_t at = stack.back();
-    stack.pop_back();
+  // The tree is balanced (halves at every split), so its depth is below 64 and the stack, which
+  // holds at most one entry per level plus one, never outgrows this array.
+  uint64_t stack[160];
+  size_t top = 0;
+  stack[top++] = root;
+  while (top > 0) {
+    const uint64_t at = stack[--top];
     if (at >= nodes.size()) throw Panic("bvh node index out of range");
     const PyBvhNode& n = nodes[at];
     if (!enter(n)) continue;
     if (n.is_leaf()) {
       leaf(n);
     } else {
-      stack.push_back(n.right);  // left is visited first
-      stack.push_back(n.left);
+      if (top + 2 > sizeof stack / sizeof stack[0]) throw Panic("bvh deeper than its build allows");
+      stack[top++] = n.right;  // left is visited first
+      stack[top++] = n.left;
     }
   }
 }
@@ -150,6 +159,9 @@ std::vector<std::pair<double, uint64_t>> PyBvh::raycast(
     const double inv = 1.0 / len;
     d = {d[0] * inv, d[1] * inv, d[2] * inv};
   }
+  // The reciprocals are the same for every node.
+  const Vec3 inv = {1.0 / d[0], 1.0 / d[1], 1.0 / d[2]};
+  const bool flat[3] = {std::fabs(d[0]) < 1e-15, std::fabs(d[1]) < 1e-15, std::fabs(d[2]) < 1e-15};
   double hit_tmin = 0.0;
   descend(
       nodes, root,
@@ -157,12 +169,11 @@ std::vector<std::pair<double, uint64_t>> PyBvh::raycast(
         double tmin = -std::numeric_limits<double>::infinity();
         double tmax = std::numeric_limits<double>::infinity();
         for (int a = 0; a < 3; ++a) {
-          if (std::fabs(d[a]) < 1e-15) {
+          if (flat[a]) {
             if (o[a] < n.box.min[a] || o[a] > n.box.max[a]) return false;
           } else {
-            const double inv = 1.0 / d[a];
-            const double t1 = (n.box.min[a] - o[a]) * inv;
-            const double t2 = (n.box.max[a] - o[a]) * inv;
+            const double t1 = (n.box.min[a] - o[a]) * inv[a];
+            const double t2 = (n.box.max[a] - o[a]) * inv[a];
             tmin = fmax_nan(tmin, fmin_nan(t1, t2));
             tmax = fmin_nan(tmax, fmax_nan(t1, t2));
           }
