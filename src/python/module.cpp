@@ -25,7 +25,7 @@ void module_body(Module& m) {
   // add_value_noise_3d(m);                                   // 6  to come
   // add_fractal_noise(m);                                    // 7  to come
   // register_analytics_module(m);                            // 8  to come
-  // register_constraints_module(m);                          // 9  to come
+  register_constraints_module(m);  // 9
   register_fem_module(m);  // 10
   register_geometry_module(m);  // 11
   // register_io_module(m);                                   // 12 to come
