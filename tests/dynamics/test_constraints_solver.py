@@ -177,3 +177,26 @@ def test_clamp_impulse_argument_errors():
         c.clamp_impulse(1.0, [1.0, 2.0, 3.0], 0.5)
     with pytest.raises(TypeError, match="argument 'mu'"):
         c.clamp_impulse(1.0, [1.0, 2.0], "x")
+
+
+def test_stopping_test_at_the_exact_residual():
+    # Find a system whose second sweep still moves an impulse by rounding, then put the
+    # tolerance exactly on the first sweep's residual: "less than" must be decided exactly.
+    for seed in range(100):
+        rng = random.Random(seed)
+        n = 501
+        rhs = [rng.uniform(-5, 5) for _ in range(n)]
+        diag = [rng.uniform(0.1, 3) for _ in range(n)]
+        lo, hi = [-10.0] * n, [10.0] * n
+        lam1, r1 = c.py_solve_pgs_iteration([0.0] * n, rhs, diag, lo, hi)
+        lam2, _ = c.py_solve_pgs_iteration(lam1, rhs, diag, lo, hi)
+        if lam2 != lam1:
+            break
+    else:
+        pytest.skip("no system with a rounding change in its second sweep")
+    s = pgs()
+    s.velocity_iterations = 2
+    s.tolerance = r1
+    assert s.solve(rhs, diag, lo, hi) == lam2  # r1 < r1 is false: the second sweep runs
+    s.tolerance = math.nextafter(r1, math.inf)
+    assert s.solve(rhs, diag, lo, hi) == lam1

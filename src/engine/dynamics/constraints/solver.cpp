@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/common/errors.hpp"
 #include "engine/common/text.hpp"
@@ -21,37 +22,81 @@ void missing(size_t row, const char* list, size_t len) {
   throw ValueError(text::format("row {}: {} has no entry for it ({} entries)", row, list, len));
 }
 
-// Rows per block of the fast sweep: the block's squared changes wait on the stack while the
-// rows are computed independently, then enter the residual in row order.
-constexpr size_t kBlock = 256;
+// The fast sweep computes the rows side by side (each row reads only itself) and writes each
+// row's squared change to `sq`; it returns their sum in a different order, which only serves to
+// decide the stopping test (see `residual_below`).
+constexpr size_t kLanes = 2;
+typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
 
-double sweep_fast(const Rows& r) {
-  double* __restrict lam = r.lambda;
-  const double* __restrict rhs = r.rhs;
-  const double* __restrict diag = r.diag;
-  const double* __restrict lo = r.lo;
-  const double* __restrict hi = r.hi;
-  double sq[kBlock];
-  double s = 0.0;
-  for (size_t b = 0; b < r.n; b += kBlock) {
-    const size_t e = std::min(r.n, b + kBlock);
-    for (size_t i = b; i < e; ++i) {
-      const double d = diag[i];
-      const double old = lam[i];
-      const double candidate = (rhs[i] - d * old) / d + old;
-      const double m = candidate < lo[i] ? lo[i] : candidate;
-      const double clamped = m > hi[i] ? hi[i] : m;
-      const bool skip = std::fabs(d) < kDiagEpsilon;
-      const double next = skip ? old : clamped;
-      lam[i] = next;
-      const double delta = next - old;
-      sq[i - b] = skip ? 0.0 : delta * delta;
-    }
-    // Adding +0 leaves a non-negative sum unchanged, so zero changes may be passed over.
-    for (size_t k = 0; k < e - b; ++k)
-      if (sq[k] != 0.0) s += sq[k];
+inline Lanes load_lanes(const double* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store_lanes(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+double sweep_fast(const Rows& r, double* sq) {
+  double* lam = r.lambda;
+  const Lanes eps = Lanes{} + kDiagEpsilon;
+  const Lanes zero = Lanes{};
+  Lanes acc0 = zero, acc1 = zero;
+  size_t i = 0;
+  auto row = [&](size_t i) {
+    const Lanes d = load_lanes(r.diag + i);
+    const Lanes old = load_lanes(lam + i);
+    const Lanes lo = load_lanes(r.lo + i);
+    const Lanes hi = load_lanes(r.hi + i);
+    const Lanes candidate = (load_lanes(r.rhs + i) - d * old) / d + old;
+    const Lanes m = candidate < lo ? lo : candidate;  // a NaN candidate stays NaN
+    const Lanes clamped = m > hi ? hi : m;
+    const auto skip = (d < eps) & (d > -eps);  // |d| < eps; false for NaN
+    const Lanes next = skip ? old : clamped;
+    store_lanes(lam + i, next);
+    const Lanes delta = next - old;
+    const Lanes q = skip ? zero : delta * delta;
+    store_lanes(sq + i, q);
+    return q;
+  };
+  for (; i + 2 * kLanes <= r.n; i += 2 * kLanes) {
+    acc0 += row(i);
+    acc1 += row(i + kLanes);
   }
-  return std::sqrt(s);
+  for (; i + kLanes <= r.n; i += kLanes) acc0 += row(i);
+  double s = 0.0;
+  for (; i < r.n; ++i) {
+    const double d = r.diag[i];
+    const double old = lam[i];
+    sq[i] = 0.0;
+    if (skipped(d)) continue;
+    const double next = clamp_row((r.rhs[i] - d * old) / d + old, r.lo[i], r.hi[i]);
+    lam[i] = next;
+    sq[i] = (next - old) * (next - old);
+    s += sq[i];
+  }
+  const Lanes acc = acc0 + acc1;
+  return (acc[0] + acc[1]) + s;
+}
+
+// The residual in row order, as the plain sweep forms it (a skipped row adds +0, which leaves the
+// non-negative sum unchanged).
+double ordered_sum(const double* sq, size_t n) {
+  double s = 0.0;
+  for (size_t i = 0; i < n; ++i) s += sq[i];
+  return s;
+}
+
+// Whether sqrt(ordered sum) < tolerance. `unordered` is the same non-negative terms summed in
+// another order; the two sums differ by at most 2(n-1)u relative, so outside a margin the answer
+// follows from `unordered`, and inside it the ordered sum is formed.
+bool residual_below(double unordered, const double* sq, size_t n, double tolerance) {
+  if (!(tolerance > 0.0)) return false;     // a residual is never below 0 (or NaN)
+  if (std::isnan(unordered)) return false;  // a NaN term makes every order NaN
+  const double margin = 4.0 * static_cast<double>(n + 1) * 0x1p-53;
+  if (unordered < 1e300 && margin < 0x1p-20) {
+    if (std::sqrt(unordered * (1.0 + 2.0 * margin)) < tolerance) return true;
+    if (std::sqrt(unordered * (1.0 - 2.0 * margin)) >= tolerance) return false;
+  }
+  return std::sqrt(ordered_sum(sq, n)) < tolerance;
 }
 
 }  // namespace
@@ -85,13 +130,6 @@ double sweep_reference(const Rows& r) {
   return std::sqrt(s);
 }
 
-double sweep_unchecked(const Rows& r) {
-  // The block form reads every row of every list; short lists (allowed for skipped rows) take
-  // the plain path.
-  if (r.n_rhs >= r.n && r.n_lo >= r.n && r.n_hi >= r.n) return sweep_fast(r);
-  return sweep_reference(r);
-}
-
 double solve_pgs_iteration(std::vector<double>& lambda, const std::vector<double>& rhs,
                            const std::vector<double>& diag, const std::vector<double>& lo,
                            const std::vector<double>& hi) {
@@ -110,9 +148,16 @@ std::vector<double> PyConstraintSolver::solve(const std::vector<double>& rhs,
   Rows r{lambda.data(), lambda.size(), rhs.data(), rhs.size(), diag.data(),
          diag.size(),   lo.data(),     lo.size(),  hi.data(),  hi.size()};
   check_rows(r);  // the lists do not change between sweeps, so once is enough
+  if (r.n_rhs < r.n || r.n_lo < r.n || r.n_hi < r.n) {
+    // Short lists (allowed for skipped rows) take the plain sweep.
+    for (uint32_t k = 1;; ++k)
+      if (sweep_reference(r) < tolerance || k >= velocity_iterations) break;
+    return lambda;
+  }
+  std::vector<double> sq(r.n);
   for (uint32_t k = 1;; ++k) {
-    const double residual = sweep_unchecked(r);
-    if (residual < tolerance || k >= velocity_iterations) break;
+    const double unordered = sweep_fast(r, sq.data());
+    if (k >= velocity_iterations || residual_below(unordered, sq.data(), r.n, tolerance)) break;
   }
   return lambda;
 }

@@ -31,10 +31,8 @@ constexpr double kDiagEpsilon = 1e-15;
 /// `diag`, or a processed row missing from `rhs`, `lo` or `hi`, or with bounds NaN or crossed.
 void check_rows(const Rows& r);
 
-/// One sweep in row order over rows already checked; returns the norm of the change.
-double sweep_unchecked(const Rows& r);
-
-/// The same sweep written as the plain definition; kept beside the fast one as its reference.
+/// One sweep in row order over checked rows, written as the plain definition; returns the norm of
+/// the change. `solve` runs a side-by-side form of it that gives the same impulses.
 double sweep_reference(const Rows& r);
 
 /// Checks, then sweeps once; `lambda` is changed only when the check passes.
