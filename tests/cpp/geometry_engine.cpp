@@ -144,7 +144,34 @@ static void reconstruction_matches_reference() {
   }
 }
 
+// The winding number written per corner, as plainly as it reads.
+static double plain_winding(const SimpleMesh& m, const Vec3& p) {
+  double sum = 0.0;
+  for (const auto& t : m.triangles) {
+    const Vec3 u = sub(m.vertices[t[0]], p), v = sub(m.vertices[t[1]], p),
+               w = sub(m.vertices[t[2]], p);
+    const double lu = length(u), lv = length(v), lw = length(w);
+    if (lu < 1e-10 || lv < 1e-10 || lw < 1e-10) continue;
+    sum += std::atan2(dot(u, cross(v, w)),
+                      lu * lv * lw + dot(u, v) * lw + dot(u, w) * lv + dot(v, w) * lu);
+  }
+  return sum / (2.0 * M_PI);
+}
+
+static void winding_matches_plain() {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(-2.0, 2.0);
+  SimpleMesh m;
+  for (int i = 0; i < 200; ++i) m.vertices.push_back({u(rng), u(rng), u(rng)});
+  for (int i = 0; i < 600; ++i) m.triangles.push_back({rng() % 200, rng() % 200, rng() % 200});
+  for (int i = 0; i < 300; ++i) {
+    const Vec3 p = i < 10 ? m.vertices[i] : Vec3{u(rng), u(rng), u(rng)};
+    CHECK(same_bits(winding_number(m, p), plain_winding(m, p)));
+  }
+}
+
 int main() {
+  winding_matches_plain();
   marching_cubes_cases();
   weld_matches_reference();
   reconstruction_matches_reference();

@@ -121,3 +121,11 @@ def test_meshio_reads_our_obj(tmp_path):
     tris = [c.data for c in read.cells if c.type == "triangle"]
     assert len(tris) == 1
     assert tris[0].flatten().tolist() == idx
+
+
+def test_bounding_boxes_pass_over_nan():
+    nan = float("nan")
+    pts = [[nan, 1, 2], [0, nan, 5], [3, 4, nan]]
+    assert geometry.py_compute_aabb(pts) == ([0.0, 1.0, 2.0], [3.0, 4.0, 5.0])
+    h = geometry.PyConvexHull.from_points(pts)
+    assert h.get_vertices()[0] == [0.0, 1.0, 2.0] and h.get_vertices()[6] == [3.0, 4.0, 5.0]

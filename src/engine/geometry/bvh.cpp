@@ -38,15 +38,8 @@ bool PyAabb::overlaps(const PyAabb& o) const {
 
 namespace {
 
-// Smaller / larger of two values where a NaN operand is passed over.
-inline double fmin_nan(double a, double b) {
-  if (a != a) return b;
-  return b < a ? b : a;
-}
-inline double fmax_nan(double a, double b) {
-  if (a != a) return b;
-  return b > a ? b : a;
-}
+inline double fmin_nan(double a, double b) { return min_skip_nan(a, b); }
+inline double fmax_nan(double a, double b) { return max_skip_nan(a, b); }
 
 struct Builder {
   const std::vector<PyAabb>& items;

@@ -44,13 +44,27 @@ void check_indices(const SimpleMesh& m, const char* which) {
   }
 }
 
-double winding_number(const SimpleMesh& mesh, const Vec3& p) {
+namespace {
+
+struct Offset {
+  Vec3 d;      // vertex - p
+  double len;  // |vertex - p|
+};
+
+// Each vertex's offset from p and its length are computed once and shared by the triangles that
+// use the vertex: the same values the per-corner computation gives, at a fraction of the cost.
+double winding_number_with(const SimpleMesh& mesh, const Vec3& p, std::vector<Offset>& off) {
+  off.resize(mesh.vertices.size());
+  for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+    off[i].d = sub(mesh.vertices[i], p);
+    off[i].len = length(off[i].d);
+  }
   double sum = 0.0;
-  const Vec3* vs = mesh.vertices.data();
   for (const auto& t : mesh.triangles) {
-    const Vec3 u = sub(vs[t[0]], p), v = sub(vs[t[1]], p), w = sub(vs[t[2]], p);
-    const double lu = length(u), lv = length(v), lw = length(w);
+    const Offset &a = off[t[0]], &b = off[t[1]], &c = off[t[2]];
+    const double lu = a.len, lv = b.len, lw = c.len;
     if (lu < 1e-10 || lv < 1e-10 || lw < 1e-10) continue;
+    const Vec3 &u = a.d, &v = b.d, &w = c.d;
     const double num = dot(u, cross(v, w));
     const double den = lu * lv * lw + dot(u, v) * lw + dot(u, w) * lv + dot(v, w) * lu;
     sum += std::atan2(num, den);
@@ -58,13 +72,24 @@ double winding_number(const SimpleMesh& mesh, const Vec3& p) {
   return sum / (2.0 * M_PI);
 }
 
+}  // namespace
+
+double winding_number(const SimpleMesh& mesh, const Vec3& p) {
+  check_indices(mesh, "of the winding number");
+  std::vector<Offset> off;
+  return winding_number_with(mesh, p, off);
+}
+
 std::vector<bool> classify_triangles(const SimpleMesh& mesh, const SimpleMesh& other) {
+  check_indices(mesh, "a");
+  check_indices(other, "b");
   std::vector<bool> inside;
   inside.reserve(mesh.triangles.size());
+  std::vector<Offset> off;
   const Vec3* vs = mesh.vertices.data();
   for (const auto& t : mesh.triangles) {
     const Vec3 c = scale(add(add(vs[t[0]], vs[t[1]]), vs[t[2]]), 1.0 / 3.0);
-    inside.push_back(std::fabs(winding_number(other, c)) > 0.5);
+    inside.push_back(std::fabs(winding_number_with(other, c, off)) > 0.5);
   }
   return inside;
 }

@@ -27,4 +27,14 @@ inline int64_t saturating_add(int64_t a, int64_t b) {
   return r;
 }
 
+/// Smaller / larger of two values where a NaN operand is passed over (NaN only when both are).
+inline double min_skip_nan(double a, double b) {
+  if (a != a) return b;
+  return b < a ? b : a;
+}
+inline double max_skip_nan(double a, double b) {
+  if (a != a) return b;
+  return b > a ? b : a;
+}
+
 }  // namespace kinetra::geometry

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/common/text.hpp"
+#include "engine/geometry/numeric.hpp"
 
 namespace kinetra::geometry {
 
@@ -14,8 +15,8 @@ std::pair<Vec3, Vec3> compute_aabb(const std::vector<Vec3>& points) {
   Vec3 lo = points[0], hi = points[0];
   for (const Vec3& p : points) {
     for (int a = 0; a < 3; ++a) {
-      if (p[a] < lo[a]) lo[a] = p[a];
-      if (p[a] > hi[a]) hi[a] = p[a];
+      lo[a] = min_skip_nan(lo[a], p[a]);
+      hi[a] = max_skip_nan(hi[a], p[a]);
     }
   }
   return {lo, hi};

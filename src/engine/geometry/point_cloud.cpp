@@ -76,8 +76,8 @@ Setup setup(const PyPointCloud& c, uint64_t resolution) {
   for (int a = 0; a < 3; ++a) {
     double lo = c.points[0][a], hi = c.points[0][a];
     for (const Vec3& p : c.points) {
-      if (p[a] < lo) lo = p[a];
-      if (p[a] > hi) hi = p[a];
+      lo = min_skip_nan(lo, p[a]);
+      hi = max_skip_nan(hi, p[a]);
     }
     const double margin = 0.1 * ((hi - lo) + d);
     s.bounds[2 * a] = lo - margin;

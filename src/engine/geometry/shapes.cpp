@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/common/errors.hpp"
+#include "engine/geometry/numeric.hpp"
 
 namespace kinetra::geometry {
 
@@ -81,8 +82,8 @@ PyConvexHull PyConvexHull::from_points(const std::vector<Vec3>& points) {
   Vec3 lo = points[0], hi = points[0];
   for (const Vec3& q : points) {
     for (int a = 0; a < 3; ++a) {
-      if (q[a] < lo[a]) lo[a] = q[a];
-      if (q[a] > hi[a]) hi[a] = q[a];
+      lo[a] = min_skip_nan(lo[a], q[a]);
+      hi[a] = max_skip_nan(hi[a], q[a]);
     }
   }
   const double x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
