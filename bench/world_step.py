@@ -2,7 +2,9 @@
 
 Scenes: n unit-mass spheres of radius 0.5 placed uniformly at random in a cube, zero gravity,
 random velocities; "dense" fills about 30 % of the cube with sphere volume, "sparse" about 1 %.
-Each path starts from the same state; the table prints body-steps per second, pair tests per
+Paths: "reference" is the plain loop over all pairs; "scan" tests all pairs over a flat copy of
+the positions, several at a time; "auto" is the default fast path (a uniform grid that visits only
+nearby bodies, or the scan for small worlds). Each path starts from the same state; the table prints body-steps per second, pair tests per
 second (tests actually performed) and the speed-up over the reference, and checks that every
 path reaches the same bits as the reference after the reference's steps.
 """

@@ -69,7 +69,7 @@ constexpr double kMinRadius = 1e-150;
 constexpr double kMaxRadius = 1e150;
 constexpr double kMaxCellsPerAxis = 1 << 20;
 // Heuristics of the automatic choice (speed only, never results).
-constexpr size_t kGridMinBodies = 768;
+constexpr size_t kGridMinBodies = 1024;
 constexpr double kGridMaxSpread = 8.0;  // largest radius over mean radius
 
 }  // namespace
@@ -160,8 +160,8 @@ inline V2 load2(const double* p) {
 /// Index of the first k in [from, m) whose sphere overlaps the sphere (x, y, z, r), or m.
 /// Blocks of eight are tested without branches, two lanes at a time; lane arithmetic is the
 /// scalar arithmetic, so a block finds exactly the pairs that the scalar test finds.
-size_t first_overlap(const double* px, const double* py, const double* pz, const double* pr,
-                     size_t from, size_t m, double x, double y, double z, double r) {
+size_t first_overlap_sse2(const double* px, const double* py, const double* pz, const double* pr,
+                          size_t from, size_t m, double x, double y, double z, double r) {
   size_t k = from;
 #if defined(__GNUC__)
   for (; k + 8 <= m; k += 8) {
@@ -180,6 +180,50 @@ size_t first_overlap(const double* px, const double* py, const double* pz, const
     if (dx * dx + dy * dy + dz * dz < rs * rs) return k;
   }
   return m;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same with four lanes where the processor has them. Only plain IEEE adds, subtractions,
+// products and comparisons are used (no fused multiply-add), so the results are those of the
+// scalar test.
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long M4 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) size_t first_overlap_avx2(const double* px, const double* py,
+                                                          const double* pz, const double* pr,
+                                                          size_t from, size_t m, double x, double y,
+                                                          double z, double r) {
+  size_t k = from;
+  for (; k + 16 <= m; k += 16) {
+    M4 hit = {0, 0, 0, 0};
+    for (size_t q = k; q < k + 16; q += 4) {
+      V4 vx, vy, vz, vr;
+      std::memcpy(&vx, px + q, sizeof vx);
+      std::memcpy(&vy, py + q, sizeof vy);
+      std::memcpy(&vz, pz + q, sizeof vz);
+      std::memcpy(&vr, pr + q, sizeof vr);
+      const V4 dx = vx - x, dy = vy - y, dz = vz - z;
+      const V4 rs = r + vr;
+      hit |= (dx * dx + dy * dy + dz * dz < rs * rs);
+    }
+    if (hit[0] | hit[1] | hit[2] | hit[3]) break;
+  }
+  for (; k < m; ++k) {
+    const double dx = px[k] - x, dy = py[k] - y, dz = pz[k] - z;
+    const double rs = r + pr[k];
+    if (dx * dx + dy * dy + dz * dz < rs * rs) return k;
+  }
+  return m;
+}
+#endif
+
+size_t first_overlap(const double* px, const double* py, const double* pz, const double* pr,
+                     size_t from, size_t m, double x, double y, double z, double r) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return first_overlap_avx2(px, py, pz, pr, from, m, x, y, z, r);
+#endif
+  return first_overlap_sse2(px, py, pz, pr, from, m, x, y, z, r);
 }
 
 }  // namespace
@@ -328,27 +372,39 @@ bool PyPhysicsWorld::contacts_grid(double dt) {
     s.extra_head[uc] = static_cast<int32_t>(s.extra_nodes.size() - 1);
     s.row_has_extra[uc / static_cast<size_t>(g.nx)] = 1;
   };
-  // Bodies after `a` in the 27 cells around `cell` (unordered; each at most once).
+  // Bodies after `a` in the 27 cells around `cell` (unordered; each at most once), into
+  // s.candidates[0, ncand). Local copies of the arrays keep the loops in registers.
+  size_t ncand = 0;
   auto gather = [&](int32_t cell, size_t a) {
-    s.candidates.clear();
+    ncand = 0;
     const int64_t cx = cell % g.nx, cy = (cell / g.nx) % g.ny, cz = cell / (g.nx * g.ny);
     const int64_t x0 = std::max<int64_t>(cx - 1, 0), x1 = std::min(cx + 1, g.nx - 1);
+    const uint32_t* start = s.cell_start.data();
+    const uint32_t* items = s.cell_items.data();
+    const uint8_t* row_extra = s.row_has_extra.data();
     for (int64_t z = std::max<int64_t>(cz - 1, 0); z <= std::min(cz + 1, g.nz - 1); ++z) {
       for (int64_t y = std::max<int64_t>(cy - 1, 0); y <= std::min(cy + 1, g.ny - 1); ++y) {
-        const size_t row = static_cast<size_t>((z * g.ny + y) * g.nx);
+        const size_t row = static_cast<size_t>(z * g.ny + y);
+        const size_t base = row * static_cast<size_t>(g.nx);
         // The cells x0..x1 of a row are adjacent, and so are their entries.
-        const uint32_t q0 = s.cell_start[row + static_cast<size_t>(x0)];
-        const uint32_t q1 = s.cell_start[row + static_cast<size_t>(x1) + 1];
+        const uint32_t q0 = start[base + static_cast<size_t>(x0)];
+        const uint32_t q1 = start[base + static_cast<size_t>(x1) + 1];
+        if (s.candidates.size() < ncand + (q1 - q0)) s.candidates.resize(2 * (ncand + (q1 - q0)));
+        uint32_t* out = s.candidates.data();
+        size_t n = ncand;
         for (uint32_t q = q0; q < q1; ++q) {
-          const uint32_t k = s.cell_items[q];
-          if (k > a) s.candidates.push_back(k);
+          const uint32_t k = items[q];
+          out[n] = k;
+          n += k > a;
         }
-        if (!s.row_has_extra[row / static_cast<size_t>(g.nx)]) continue;
+        ncand = n;
+        if (!row_extra[row]) continue;
         for (int64_t x = x0; x <= x1; ++x) {
-          for (int32_t e = s.extra_head[row + static_cast<size_t>(x)]; e >= 0;) {
+          for (int32_t e = s.extra_head[base + static_cast<size_t>(x)]; e >= 0;) {
             const ContactScratch::ExtraNode& node = s.extra_nodes[static_cast<size_t>(e)];
             if (node.body > a && node.moves == s.body_moves[node.body]) {
-              s.candidates.push_back(node.body);
+              if (s.candidates.size() <= ncand) s.candidates.resize(2 * ncand + 16);
+              s.candidates[ncand++] = node.body;
             }
             e = node.next;
           }
@@ -370,7 +426,9 @@ bool PyPhysicsWorld::contacts_grid(double dt) {
     for (;;) {
       const auto pa = s.xyzr[a];
       size_t best = m;
-      for (const uint32_t k : s.candidates) {
+      const uint32_t* cand = s.candidates.data();
+      for (size_t c = 0; c < ncand; ++c) {
+        const uint32_t k = cand[c];
         if (k <= last || k >= best) continue;
         ++tests;
         const auto& pk = s.xyzr[k];
