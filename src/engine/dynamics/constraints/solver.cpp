@@ -87,12 +87,14 @@ double ordered_sum(const double* sq, size_t n) {
 
 // Whether sqrt(ordered sum) < tolerance. `unordered` is the same non-negative terms summed in
 // another order; the two sums differ by at most 2(n-1)u relative, so outside a margin the answer
-// follows from `unordered`, and inside it the ordered sum is formed.
+// follows from `unordered`, and inside it (or near the ends of the range) the ordered sum is
+// formed.
 bool residual_below(double unordered, const double* sq, size_t n, double tolerance) {
   if (!(tolerance > 0.0)) return false;     // a residual is never below 0 (or NaN)
   if (std::isnan(unordered)) return false;  // a NaN term makes every order NaN
+  if (unordered == 0.0) return true;        // every term is +0, in any order
   const double margin = 4.0 * static_cast<double>(n + 1) * 0x1p-53;
-  if (unordered < 1e300 && margin < 0x1p-20) {
+  if (unordered > 1e-290 && unordered < 1e300 && margin < 0x1p-20) {
     if (std::sqrt(unordered * (1.0 + 2.0 * margin)) < tolerance) return true;
     if (std::sqrt(unordered * (1.0 - 2.0 * margin)) >= tolerance) return false;
   }
