@@ -36,14 +36,16 @@ void missing(const MethodInfo& mi, PyObject** slots) {
 }
 
 void too_many(const MethodInfo& mi, size_t given) {
-  size_t n = mi.params.size();
+  size_t self = mi.has_self ? 1 : 0;
+  size_t n = mi.params.size() + self, required = mi.nrequired + self;
+  given += self;
   std::string takes;
-  if (mi.nrequired == n)
+  if (required == n)
     takes = std::to_string(n);
   else
-    takes = "from " + std::to_string(mi.nrequired) + " to " + std::to_string(n);
+    takes = "from " + std::to_string(required) + " to " + std::to_string(n);
   type_error(mi.name + "() takes " + takes + " positional argument" +
-             (n == 1 && mi.nrequired == n ? "" : "s") + " but " + std::to_string(given) +
+             (n == 1 && required == n ? "" : "s") + " but " + std::to_string(given) +
              (given == 1 ? " was" : " were") + " given");
 }
 
@@ -109,6 +111,7 @@ void parse_signature(MethodInfo& mi, const char* sig, size_t ndefaults, bool exp
   if (mi.params.size() > kMaxParams)
     throw kinetra::RuntimeError(std::string("too many parameters: ") + sig);
   mi.nrequired = mi.params.size() - with_default;
+  mi.has_self = expect_self;
   for (const std::string& p : mi.params) {
     PyObject* k = PyUnicode_InternFromString(p.c_str());
     if (!k) throw PyErrSet{};

@@ -593,9 +593,11 @@ PyObject* new_function(PyMethodDef& def, PyObject* module);
 
 template <class F, class... D>
 void Module::add_function(const char* sig, const char* doc, F f, Defaults<D...> d) {
-  MethodInfo& mi = record<false>(f, sig, doc, d, nullptr);
-  PyMethodDef& def = method_def<false>(f, mi, false);
-  add(mi.name.c_str(), new_function(def, m_));
+  // Recorded once per process: function objects of an earlier import keep pointing at the
+  // name and docstring stored here.
+  PyMethodDef& def = Callable<F>::def;
+  if (!def.ml_name) method_def<false>(f, record<false>(f, sig, doc, d, nullptr), false);
+  add(def.ml_name, new_function(def, m_));
 }
 template <class F, class... D>
 void Module::add_function(const char* sig, const char* doc, F f) {

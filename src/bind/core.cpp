@@ -54,10 +54,23 @@ void check_thread(PyObject* self, const ClassInfo& info) {
 
 bool foreign_drop(PyObject* o, const ClassInfo& info) noexcept {
   if (reinterpret_cast<Head*>(o)->owner_thread == PyThread_get_thread_ident()) return false;
+    // A dealloc must leave a pending exception alone, and must not hand the dying object to the
+    // unraisable hook (which would take a new reference to it): report against its class.
+#if PY_VERSION_HEX >= 0x030C0000
+  PyObject* pending = PyErr_GetRaisedException();
+#else
+  PyObject *ptype, *pvalue, *ptb;
+  PyErr_Fetch(&ptype, &pvalue, &ptb);
+#endif
   PyErr_SetString(PyExc_RuntimeError, (std::string(info.cpp_name) +
                                        " is unsendable, but is being dropped on another thread")
                                           .c_str());
-  PyErr_WriteUnraisable(o);
+  PyErr_WriteUnraisable(reinterpret_cast<PyObject*>(Py_TYPE(o)));
+#if PY_VERSION_HEX >= 0x030C0000
+  PyErr_SetRaisedException(pending);
+#else
+  PyErr_Restore(ptype, pvalue, ptb);
+#endif
   // The contents leak: they may only be touched on their own thread.
   free_instance(o);
   return true;

@@ -94,6 +94,7 @@ struct MethodInfo {
   std::vector<std::string> params;  // without $self
   std::vector<PyObject*> kwnames;   // interned names, parallel to params
   size_t nrequired = 0;
+  bool has_self = false;       // counted in "takes N positional arguments", as CPython does
   ClassInfo* owner = nullptr;  // class of the receiver (null for functions and constructors)
   std::string doc;             // signature + "\n--\n\n" + description
 };

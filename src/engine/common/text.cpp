@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/common/errors.hpp"
@@ -46,12 +47,31 @@ std::string exponent_form(std::string s, bool plus_sign) {
   return out + digits;
 }
 
+// Shortest round-trip digits written positionally: "1e23" gives a 1 and 23 zeros. (to_chars with
+// chars_format::fixed would write the exact integer value of a large float,
+// "99999999999999991611392", which is no shorter in characters but has more significant digits.)
+template <class F>
+std::string positional(F x) {
+  std::string s = chars(x, std::chars_format::scientific);
+  size_t e = s.find('e');
+  std::string sign = s[0] == '-' ? "-" : "";
+  std::string digits;
+  for (size_t i = sign.size(); i < e; ++i)
+    if (s[i] != '.') digits += s[i];
+  long point = std::strtol(s.c_str() + e + 1, nullptr, 10) + 1;  // digits before the point
+  long n = static_cast<long>(digits.size());
+  if (point <= 0) return sign + "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+  if (point >= n) return sign + digits + std::string(static_cast<size_t>(point - n), '0');
+  return sign + digits.substr(0, static_cast<size_t>(point)) + "." +
+         digits.substr(static_cast<size_t>(point));
+}
+
 template <class F>
 std::string json_impl(F x, F lo, F hi) {
   if (!std::isfinite(x)) return "null";
   F a = std::fabs(x);
   if (a == 0 || (a >= lo && a < hi)) {
-    std::string s = chars(x, std::chars_format::fixed);
+    std::string s = positional(x);
     if (s.find('.') == std::string::npos) s += ".0";
     return s;
   }
@@ -63,13 +83,13 @@ std::string json_impl(F x, F lo, F hi) {
 std::string display(double x) {
   std::string s;
   if (non_finite(x, s)) return s;
-  return chars(x, std::chars_format::fixed);
+  return positional(x);
 }
 
 std::string display(float x) {
   std::string s;
   if (non_finite(x, s)) return s;
-  return chars(x, std::chars_format::fixed);
+  return positional(x);
 }
 
 std::string fixed(double x, int decimals) {
@@ -91,7 +111,7 @@ std::string debug(double x) {
   if (a != 0 && (a < 1e-4 || a >= 1e16)) {
     return exponent_form(chars(x, std::chars_format::scientific), false);
   }
-  s = chars(x, std::chars_format::fixed);
+  s = positional(x);
   if (s.find('.') == std::string::npos) s += ".0";
   return s;
 }
