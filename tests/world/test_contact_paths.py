@@ -62,6 +62,7 @@ def random_world(path, n, box, seed, radii=(0.2, 0.7), gravity=0.0, clusters=0):
         (200, 8.0, 4, (0.01, 2.5), 0.0, 0),  # radii spread wide
         # overlapping clusters far apart: light bodies are thrown from one cluster into another
         (300, 16.0, 5, (0.2, 0.4), 0.0, 30),
+        (1300, 9.0, 6, (0.2, 0.5), -9.81, 0),  # large enough for the default path to take the grid
     ],
 )
 def test_fast_paths_match_reference_bit_for_bit(n, box, seed, radii, gravity, clusters):
@@ -75,6 +76,7 @@ def test_fast_paths_match_reference_bit_for_bit(n, box, seed, radii, gravity, cl
             assert snapshot(worlds[p]) == ref, f"{p} differs at step {step}"
         grid_steps += worlds["grid"]._contact_stats()[1]
     assert grid_steps == 40  # the grid path did run (not its fallback)
+    assert worlds["auto"]._contact_stats()[1] is (n > 1200)
     assert worlds["grid"]._contact_stats()[0] < worlds["reference"]._contact_stats()[0]
 
 

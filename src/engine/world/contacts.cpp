@@ -278,7 +278,7 @@ struct GridShape {
 bool PyPhysicsWorld::contacts_grid(double dt) {
   ContactScratch& s = scratch_;
   const size_t m = s.handle.size();
-  if (m < 2) return false;
+  if (m < 2 || m > static_cast<size_t>(INT32_MAX) / 4) return false;  // cell indices are int32
 
   double rmax = 0.0, rsum = 0.0;
   for (double r : s.r) {
