@@ -113,6 +113,7 @@ inline double dist2(const Vec3& a, const Vec3& b) {
 }
 
 SimpleMesh remap(const SimpleMesh& mesh, std::vector<Vec3> kept, const std::vector<uint64_t>& to) {
+  check_indices(mesh, "to weld");
   SimpleMesh out;
   out.vertices = std::move(kept);
   out.triangles.reserve(mesh.triangles.size());
@@ -207,6 +208,7 @@ SimpleMesh weld_vertices(const SimpleMesh& mesh, double tolerance) {
 }
 
 void remove_unused_vertices(SimpleMesh& mesh) {
+  check_indices(mesh, "to compact");
   std::vector<uint64_t> to(mesh.vertices.size(), kNone);
   for (const auto& t : mesh.triangles) {
     for (uint64_t i : t) to[i] = 0;
