@@ -35,9 +35,19 @@ def test_text_signatures():
 
 def test_distinct_from_world_classes():
     world = kinetra.world
-    for name in ("PyAabb", "PyConvexHull"):
-        if hasattr(world, name):
-            assert getattr(world, name) is not getattr(geometry, name)
+    assert world.PyAabb is not geometry.PyAabb
+    assert world.PyConvexHull is not geometry.PyConvexHull
+    box = geometry.PyAabb([0, 0, 0], [1, 1, 1])
+    other = world.PyAabb([0.0, 0.0, 0.0], [1.0, 1.0, 1.0])
+    with pytest.raises(TypeError, match="other"):
+        box.overlaps(other)
+    with pytest.raises(TypeError, match="aabbs"):
+        geometry.PyBvh.build([box, other])
+    with pytest.raises(TypeError, match="query"):
+        geometry.PyBvh.build([box]).query_aabb(other)
+    hull = geometry.PyConvexHull.from_points([[0, 0, 0], [1, 1, 1]])
+    with pytest.raises(TypeError, match="other"):
+        hull.gjk_overlap(world.PyConvexHull.unit_cube())
 
 
 @pytest.mark.parametrize("rows, points", [
