@@ -22,6 +22,7 @@ def test_aabb_measures():
 def test_overlaps_inclusive_and_nan():
     a, b = A([0, 0, 0], [1, 1, 1]), A([1, 0, 0], [2, 1, 1])
     assert a.overlaps(b) and b.overlaps(a)
+    assert B.build([a, b]).query_aabb(b) == [0, 1]
     assert not a.overlaps(A([1.5, 0, 0], [2, 1, 1]))
     assert not a.overlaps(A([float("nan"), 0, 0], [2, 1, 1]))
     with pytest.raises(TypeError):

@@ -70,7 +70,9 @@ def test_resolution_is_clamped():
     c = PC.from_points(sphere_points(60))
     r0, r4 = c.poisson_reconstruct_res(0), c.poisson_reconstruct_res(4)
     assert r0.get_vertices() == r4.get_vertices() and r0.get_indices() == r4.get_indices()
-    assert PC.from_points([[0, 0, 0]]).poisson_reconstruct_res(2**64 - 1).triangle_count() >= 0
+    two = PC.from_points([[0, 0, 0], [0.05, 0, 0]])
+    assert two.poisson_reconstruct_res(2**64 - 1).get_indices() == \
+        two.poisson_reconstruct_res(128).get_indices()
     with pytest.raises(OverflowError):
         c.poisson_reconstruct_res(-1)
 
@@ -95,3 +97,11 @@ def test_coincident_points_use_default_bandwidth():
 def test_non_finite_points_do_not_crash():
     c = PC.from_points([[0, 0, 0], [1, 0, 0], [float("nan"), 0, 0], [0, float("inf"), 0]])
     c.poisson_reconstruct_res(4)
+
+
+def test_hollow_cloud_gets_an_inner_surface():
+    # Far from every point the weights vanish and f = 1 (outside): the empty middle of a dense
+    # shell is wrapped by a second surface.
+    m = PC.from_points(sphere_points(1500)).poisson_reconstruct_res(16)
+    radii = [math.sqrt(sum(x * x for x in p)) for p in m.get_vertices()]
+    assert max(radii) > 0.95 and min(radii) < 0.8
