@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "engine/common/errors.hpp"
 #include "engine/common/text.hpp"
@@ -108,6 +109,8 @@ CsrMatrix assemble_stiffness(const PyFemMesh& mesh) {
   for (const PyFemDirichletBC& bc : mesh.constraints)
     if (bc.node < nn) diag[2 * bc.node + bc.dof] = 1;  // validated beforehand
 
+  // Column indices are 32-bit; a mesh past that many degrees of freedom could not be held anyway.
+  if (n > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   CsrMatrix K;
   K.n = n;
   K.row_start.assign(n + 1, 0);
@@ -125,8 +128,8 @@ CsrMatrix assemble_stiffness(const PyFemMesh& mesh) {
     for (size_t r = 2 * a; r < 2 * a + 2; ++r) {
       const size_t start = K.cols.size();
       for (size_t m : nbrs) {
-        K.cols.push_back(2 * m);
-        K.cols.push_back(2 * m + 1);
+        K.cols.push_back(static_cast<uint32_t>(2 * m));
+        K.cols.push_back(static_cast<uint32_t>(2 * m + 1));
       }
       if (diag[r] && !std::binary_search(K.cols.begin() + static_cast<std::ptrdiff_t>(start),
                                          K.cols.end(), r)) {

@@ -46,14 +46,19 @@ std::optional<PyFemSolveResult> PyFemSolver::solve(const PyFemMesh& mesh, size_t
     converged = true;
   } else if (max_iterations != 0) {
     for (;;) {
-      K.multiply(p, kp);
-      const double pkp = dot(p, kp);
+      const double pkp = K.multiply_dot(p, kp);
       ++iterations;
       if (std::fabs(pkp) < 1e-30) break;  // residual keeps the previous value
       const double alpha = rr / pkp;
-      for (size_t i = 0; i < n; ++i) x[i] = x[i] + alpha * p[i];
-      for (size_t i = 0; i < n; ++i) r[i] = r[i] - alpha * kp[i];
-      const double rr_new = dot(r, r);
+      // One pass for x, r and r . r: each element sees the same operations, and the dot product
+      // the same order, as three separate loops.
+      double rr_new = 0.0;
+      for (size_t i = 0; i < n; ++i) {
+        x[i] = x[i] + alpha * p[i];
+        const double ri = r[i] - alpha * kp[i];
+        r[i] = ri;
+        rr_new += ri * ri;
+      }
       residual = std::sqrt(rr_new);
       if (tolerance > residual) {
         converged = true;

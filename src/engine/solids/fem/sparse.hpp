@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace kinetra::solids::fem {
@@ -12,13 +13,15 @@ namespace kinetra::solids::fem {
 struct CsrMatrix {
   size_t n = 0;                   // rows = columns
   std::vector<size_t> row_start;  // n + 1 offsets
-  std::vector<size_t> cols;       // ascending within each row
+  std::vector<uint32_t> cols;     // ascending within each row
   std::vector<double> vals;
 
   /// Position of (row, col), or SIZE_MAX when it is not stored.
   size_t find(size_t row, size_t col) const;
   /// out = A x with each row summed from 0.0 in ascending column order; `out` is resized once.
   void multiply(const std::vector<double>& x, std::vector<double>& out) const;
+  /// multiply, then returns x . out summed from 0.0 in index order.
+  double multiply_dot(const std::vector<double>& x, std::vector<double>& out) const;
   /// The dense n x n form, row-major (tests and the deflated modal matrix).
   std::vector<double> to_dense() const;
 };

@@ -142,6 +142,7 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
 
   offsets_.assign(n + 1, 0);
   partners_.clear();
+  max_partners_ = 0;
   for (size_t j = 0; j < n; ++j) {
     const uint32_t cj = cell_of_[j];
     const size_t cz = cj % nc, cy = (cj / nc) % nc, cx = cj / (nc * nc);
@@ -169,7 +170,10 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
     }
     std::sort(partners_.begin() + static_cast<std::ptrdiff_t>(first), partners_.end());
     offsets_[j + 1] = partners_.size();
+    max_partners_ = std::max(max_partners_, partners_.size() - first);
   }
+  buf_.resize(4 * max_partners_);
+  kept_.resize(max_partners_);
   ref_pos_ = pos;
   built_for_ = p;
   valid_ = true;
@@ -188,17 +192,53 @@ double PairPass::compute(const LjParams& p, const std::vector<double>& pos,
   used_list_ = true;
   const PairConstants c = constants(p);
   const size_t n = pos.size() / 3;
+  const double box = p.box_size, half = c.half_box;
   double energy = 0.0;
+  // Per atom j: first the separations of all listed partners, keeping those that pass the
+  // cut-off test (written unconditionally, kept by advancing the count, so there is no
+  // unpredictable branch); then the kept pairs in list order.
+  double* bx = buf_.data();
+  double* by = bx + max_partners_;
+  double* bz = by + max_partners_;
+  double* br2 = bz + max_partners_;
+  uint32_t* kept = kept_.data();
   for (size_t j = 0; j < n; ++j) {
-    double fj[3] = {force[3 * j], force[3 * j + 1], force[3 * j + 2]};
-    const double* xj = &pos[3 * j];
-    for (size_t idx = offsets_[j]; idx < offsets_[j + 1]; ++idx) {
-      const size_t k = partners_[idx];
-      pair(p, c, xj, &pos[3 * k], &force[3 * k], fj, energy);
+    const double xj = pos[3 * j], yj = pos[3 * j + 1], zj = pos[3 * j + 2];
+    const uint32_t* list = partners_.data() + offsets_[j];
+    const size_t m = offsets_[j + 1] - offsets_[j];
+    size_t cnt = 0;
+    for (size_t t = 0; t < m; ++t) {
+      const uint32_t k = list[t];
+      const double dx = min_image(pos[3 * k] - xj, box, half);
+      const double dy = min_image(pos[3 * k + 1] - yj, box, half);
+      const double dz = min_image(pos[3 * k + 2] - zj, box, half);
+      const double r2 = (dx * dx + dy * dy) + dz * dz;
+      bx[cnt] = dx;
+      by[cnt] = dy;
+      bz[cnt] = dz;
+      br2[cnt] = r2;
+      kept[cnt] = k;
+      cnt += !(r2 >= c.rc2 || r2 < 1e-20);
     }
-    force[3 * j] = fj[0];
-    force[3 * j + 1] = fj[1];
-    force[3 * j + 2] = fj[2];
+    double fjx = force[3 * j], fjy = force[3 * j + 1], fjz = force[3 * j + 2];
+    for (size_t u = 0; u < cnt; ++u) {
+      const double r2 = br2[u];
+      const double s2 = c.sig2 / r2;
+      const double s6 = s2 * s2 * s2;
+      const double g = (2.0 * s6 * s6 - s6) * 24.0 * p.epsilon / r2;
+      const double gx = g * bx[u], gy = g * by[u], gz = g * bz[u];
+      double* fk = &force[3 * static_cast<size_t>(kept[u])];
+      fk[0] += gx;
+      fk[1] += gy;
+      fk[2] += gz;
+      fjx -= gx;
+      fjy -= gy;
+      fjz -= gz;
+      energy += 4.0 * p.epsilon * s6 * (s6 - 1.0) - c.shift;
+    }
+    force[3 * j] = fjx;
+    force[3 * j + 1] = fjy;
+    force[3 * j + 2] = fjz;
   }
   return energy;
 }

@@ -49,6 +49,10 @@ class PairPass {
   std::vector<uint32_t> partners_;
   // Scratch of the build, kept to avoid reallocating.
   std::vector<uint32_t> cell_of_, cell_start_, cell_atoms_, scratch_;
+  // Per-atom buffers of the pair pass, sized to the longest partner list.
+  size_t max_partners_ = 0;
+  std::vector<double> buf_;
+  std::vector<uint32_t> kept_;
 };
 
 }  // namespace kinetra::solids::md
