@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "engine/common/errors.hpp"
 #include "engine/common/json_writer.hpp"
@@ -344,16 +345,34 @@ NavMesh NavMesh::from_triangles(std::vector<Point> vertices, std::vector<Triangl
     i = j;
   }
   const size_t nv = m.vertices.size();
-  m.centroids_.assign(nt, Point{0, 0, 0});
-  m.centroid_ok_.assign(nt, 0);
+  m.data_.assign(nt, TriData{});
+  m.midpoints_.assign(nt, {});
   for (size_t t = 0; t < nt; ++t) {
+    TriData& d = m.data_[t];
+    d.nb = m.neighbours[t];
     const Triangle& tr = m.triangles[t];
     if (bad_slot(tr, nv) >= 0) continue;
     const Point& a = m.vertices[tr[0]];
     const Point& b = m.vertices[tr[1]];
     const Point& c = m.vertices[tr[2]];
-    for (int k = 0; k < 3; ++k) m.centroids_[t][k] = (a[k] + b[k] + c[k]) / 3.0;
-    m.centroid_ok_[t] = 1;
+    for (int k = 0; k < 3; ++k) d.centroid[k] = (a[k] + b[k] + c[k]) / 3.0;
+    for (int k = 0; k < 3; ++k) {
+      const Point& v1 = m.vertices[tr[(k + 1) % 3]];
+      const Point& v2 = m.vertices[tr[(k + 2) % 3]];
+      m.midpoints_[t][2 * k] = (v1[0] + v2[0]) * 0.5;
+      m.midpoints_[t][2 * k + 1] = (v1[2] + v2[2]) * 0.5;
+    }
+    d.flags = 1;
+  }
+  for (size_t t = 0; t < nt; ++t) {
+    TriData& d = m.data_[t];
+    if (!(d.flags & 1)) continue;
+    for (int k = 0; k < 3; ++k) {
+      const int32_t n = d.nb[k];
+      if (n < 0 || !(m.data_[n].flags & 1)) continue;
+      d.cost[k] = dist3(d.centroid, m.data_[n].centroid);
+      d.flags |= static_cast<uint8_t>(2 << k);
+    }
   }
   m.grid_.build(m.vertices, m.triangles);
   return m;
@@ -366,11 +385,11 @@ const Point& NavMesh::vertex(uint32_t tri, int k) const {
 }
 
 const Point& NavMesh::centroid(uint32_t tri) const {
-  if (!centroid_ok_.at(tri)) {
+  if (!(data_.at(tri).flags & 1)) {
     const Triangle& tr = triangles[tri];
     bad_index(tri, tr[bad_slot(tr, vertices.size())], vertices.size());
   }
-  return centroids_[tri];
+  return data_[tri].centroid;
 }
 
 std::optional<uint32_t> NavMesh::find_triangle(const Point& point) const {
@@ -411,9 +430,24 @@ std::variant<Path, NavError> NavMesh::find_path(const Point& start, const Point&
   }
   const Point& g = centroid(*gt);
   const size_t nt = triangles.size();
-  std::vector<double> best(nt, kInf);
-  std::vector<uint32_t> pred(nt, kNone);
-  best[*st] = 0.0;
+  // Best cost, cost at the last expansion and predecessor, initialised on first touch.
+  struct Node {
+    double best;
+    double expanded;
+    uint32_t pred;
+  };
+  std::unique_ptr<Node[]> nodes(new Node[nt]);
+  std::vector<uint64_t> touched((nt + 63) / 64, 0);
+  auto node = [&](uint32_t t) -> Node& {
+    uint64_t& word = touched[t >> 6];
+    const uint64_t bit = uint64_t{1} << (t & 63);
+    if (!(word & bit)) {
+      word |= bit;
+      nodes[t] = {kInf, std::numeric_limits<double>::quiet_NaN(), kNone};
+    }
+    return nodes[t];
+  };
+  node(*st).best = 0.0;
   OpenSet open;
   open.push(0.0, *st);
   while (!open.empty()) {
@@ -421,7 +455,7 @@ std::variant<Path, NavError> NavMesh::find_path(const Point& start, const Point&
     if (c == *gt) {
       std::vector<uint32_t> corridor{c};
       for (uint32_t t = c; t != *st;) {
-        t = pred[t];
+        t = node(t).pred;
         // Costs only fall along a predecessor chain, so it cannot loop; the bound is a guard.
         if (t == kNone || corridor.size() > nt) throw Panic("corrupt predecessor chain");
         corridor.push_back(t);
@@ -442,16 +476,20 @@ std::variant<Path, NavError> NavMesh::find_path(const Point& start, const Point&
       path.length = compute_path_length(path.waypoints);
       return path;
     }
-    const double gc = best[c];
+    Node& nc = node(c);
+    const double gc = nc.best;
+    // Expanding again with an unchanged cost cannot lower any neighbour's cost: the first
+    // expansion already brought each one to at most this same tentative value.
+    if (nc.expanded == gc) continue;
+    nc.expanded = gc;
+    const TriData& dc = data_.at(c);
     for (int i = 0; i < 3; ++i) {
-      const int32_t n = neighbours[c][i];
+      const int32_t n = dc.nb[i];
       if (n < 0) continue;
-      const Point& v1 = vertex(c, (i + 1) % 3);
-      const Point& v2 = vertex(c, (i + 2) % 3);
-      const double mx = (v1[0] + v2[0]) * 0.5, mz = (v1[2] + v2[2]) * 0.5;
+      if (!(dc.flags & 1)) vertex(c, (i + 1) % 3);  // reports the bad index
       bool closed = false;
       for (const Obstacle& o : obstacles) {
-        const double dx = mx - o[0], dz = mz - o[1];
+        const double dx = midpoints_[c][2 * i] - o[0], dz = midpoints_[c][2 * i + 1] - o[1];
         if (o[2] + agent_radius > std::sqrt(dx * dx + dz * dz)) {
           closed = true;
           break;
@@ -460,12 +498,13 @@ std::variant<Path, NavError> NavMesh::find_path(const Point& start, const Point&
       if (closed) continue;
       const uint32_t nu = static_cast<uint32_t>(n);
       if (nu >= nt) throw Panic("neighbour index out of range");
-      const Point& cn = centroid(nu);
-      const double tentative = gc + dist3(centroid(c), cn);
-      if (tentative < best[nu]) {
-        best[nu] = tentative;
-        pred[nu] = c;
-        open.push(tentative + dist3(cn, g), nu);
+      const double step = (dc.flags & (2 << i)) ? dc.cost[i] : dist3(centroid(c), centroid(nu));
+      const double tentative = gc + step;
+      Node& nn = node(nu);
+      if (tentative < nn.best) {
+        nn.best = tentative;
+        nn.pred = c;
+        open.push(tentative + dist3(data_[nu].centroid, g), nu);
       }
     }
   }

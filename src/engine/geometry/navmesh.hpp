@@ -79,8 +79,19 @@ class NavMesh {
                                          double agent_radius) const;
 
  private:
-  std::vector<Point> centroids_;  // valid only where centroid_ok_
-  std::vector<uint8_t> centroid_ok_;
+  // Per-triangle terms of the search that depend only on the mesh, computed once with the same
+  // operations the search would use. Expanding a triangle and relaxing an edge each read one
+  // cache line; the edge midpoints, needed only with obstacles, live apart. Bit 0 of `flags`:
+  // vertices in range (centroid and midpoints valid); bit 1 + k: the centroid distance across
+  // slot k is known.
+  struct alignas(64) TriData {
+    Neighbours nb;
+    uint8_t flags;
+    double cost[3];  // distance between the centroids across each edge
+    Point centroid;
+  };
+  std::vector<TriData> data_;
+  std::vector<std::array<double, 6>> midpoints_;  // x, z of the midpoint of each edge slot
   LocateGrid grid_;
 
   const Point& vertex(uint32_t tri, int k) const;  // checked
