@@ -19,6 +19,43 @@ def d2(a, b):
     return (dx * dx + dy * dy) + dz * dz
 
 
+def ref_cell(p, cell):
+    inv = 1.0 / cell
+    out = []
+    for v in p:
+        f = v * inv
+        if math.isnan(f):
+            out.append(0)
+        elif f >= 2147483647:
+            out.append(2147483647)
+        elif f <= -2147483648:
+            out.append(-2147483648)
+        else:
+            out.append(math.floor(f))
+    return out
+
+
+def ref_query_aabb(points, cell, lo, hi):
+    clo, chi = ref_cell(lo, cell), ref_cell(hi, cell)
+    out = []
+    for id_, p in points:
+        c = ref_cell(p, cell)
+        if all(clo[k] <= c[k] <= chi[k] and lo[k] <= p[k] <= hi[k] for k in range(3)):
+            out.append(id_)
+    return out
+
+
+def ref_query_radius(points, cell, centre, r):
+    clo = ref_cell([x - r for x in centre], cell)
+    chi = ref_cell([x + r for x in centre], cell)
+    out = []
+    for id_, p in points:
+        c = ref_cell(p, cell)
+        if all(clo[k] <= c[k] <= chi[k] for k in range(3)) and d2(p, centre) <= r * r:
+            out.append(id_)
+    return out
+
+
 def ref_pairs(points, radius):
     """Every pair in entry order, as the plain definition reads."""
     r2 = radius * radius
@@ -80,6 +117,26 @@ def test_boundaries_are_inclusive():
     assert g.query_radius([0, 0, 0], 3.0) == [1, 2]  # id 2 at exactly the radius
     assert g.query_radius([0, 0, 0], math.nextafter(3.0, 0)) == [1]
     assert g.query_radius([0, 0, 0], math.nan) == []
+
+
+def test_box_and_radius_queries_match_the_plain_definition():
+    # Enough entries for the blocked cell scan, with saturated and NaN cells among them.
+    rng = random.Random(17)
+    cell = 0.7
+    pts = [[rng.uniform(-6, 6), rng.uniform(-6, 6), rng.uniform(-2, 2)] for _ in range(1300)]
+    pts[5] = [1e300, 0.0, 0.0]
+    pts[600] = [-1e300, 1.0, 1.0]
+    pts[900] = [math.nan, 0.0, 0.0]
+    points = list(enumerate(pts))
+    g = grid(cell, points)
+    for _ in range(25):
+        lo = [rng.uniform(-7, 4) for _ in range(3)]
+        hi = [x + rng.uniform(-1, 8) for x in lo]  # sometimes inverted
+        assert g.query_aabb(lo, hi) == ref_query_aabb(points, cell, lo, hi)
+        centre, r = [rng.uniform(-6, 6) for _ in range(3)], rng.uniform(-1.5, 4)
+        assert g.query_radius(centre, r) == ref_query_radius(points, cell, centre, r)
+    assert g.query_aabb([1e299, -1, -1], [math.inf, 1, 1]) == [5]
+    assert g.query_aabb([-math.inf, 0, 0], [-1e299, 2, 2]) == [600]
 
 
 def test_negative_radius():

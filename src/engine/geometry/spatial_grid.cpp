@@ -23,9 +23,32 @@ double dist_sq(const V3& a, const V3& b) {
   return (dx * dx + dy * dy) + dz * dz;
 }
 
-bool in_cells(const Cell& c, const Cell& lo, const Cell& hi) {
-  return c[0] >= lo[0] && c[0] <= hi[0] && c[1] >= lo[1] && c[1] <= hi[1] && c[2] >= lo[2] &&
-         c[2] <= hi[2];
+// Calls on_pass(i) for each i, ascending, whose cell lies in [lo, hi] on every axis. The cell
+// test runs branch-free over blocks so that it vectorises; lo <= hi is required.
+template <class F>
+void scan_cells(const std::vector<Cell>& cells, const Cell& lo, const Cell& hi, F on_pass) {
+  const uint32_t l0 = uint32_t(lo[0]), l1 = uint32_t(lo[1]), l2 = uint32_t(lo[2]);
+  const uint32_t w0 = uint32_t(hi[0]) - l0, w1 = uint32_t(hi[1]) - l1, w2 = uint32_t(hi[2]) - l2;
+  constexpr size_t kBlock = 256;
+  uint8_t pass[kBlock];
+  const size_t n = cells.size();
+  auto test = [&](const Cell& c) {
+    return static_cast<uint8_t>((uint32_t(c[0]) - l0 <= w0) & (uint32_t(c[1]) - l1 <= w1) &
+                                (uint32_t(c[2]) - l2 <= w2));
+  };
+  size_t base = 0;
+  for (; base + kBlock <= n; base += kBlock) {
+    const Cell* c = cells.data() + base;
+    for (size_t i = 0; i < kBlock; ++i) pass[i] = test(c[i]);
+    for (size_t i = 0; i < kBlock; ++i)
+      if (pass[i]) on_pass(base + i);
+  }
+  for (; base < n; ++base)
+    if (test(cells[base])) on_pass(base);
+}
+
+bool inverted(const Cell& lo, const Cell& hi) {
+  return lo[0] > hi[0] || lo[1] > hi[1] || lo[2] > hi[2];
 }
 
 }  // namespace
@@ -44,21 +67,21 @@ Cell SpatialGrid::cell_of(const V3& p) const {
 void SpatialGrid::insert(uint32_t id, const V3& position) {
   const auto it = index_.find(id);
   if (it != index_.end()) {
-    Entry& e = entries_[it->second];
-    e.position = position;
-    e.cell = cell_of(position);
+    positions_[it->second] = position;
+    cells_[it->second] = cell_of(position);
     return;
   }
-  entries_.push_back({position, id, cell_of(position)});
-  index_.emplace(id, entries_.size() - 1);
+  positions_.push_back(position);
+  ids_.push_back(id);
+  cells_.push_back(cell_of(position));
+  index_.emplace(id, ids_.size() - 1);
 }
 
 void SpatialGrid::update(uint32_t id, const V3& position) {
   const auto it = index_.find(id);
   if (it == index_.end()) return;
-  Entry& e = entries_[it->second];
-  e.position = position;
-  e.cell = cell_of(position);
+  positions_[it->second] = position;
+  cells_[it->second] = cell_of(position);
 }
 
 void SpatialGrid::remove(uint32_t id) {
@@ -66,31 +89,36 @@ void SpatialGrid::remove(uint32_t id) {
   if (it == index_.end()) return;
   const size_t at = it->second;
   index_.erase(it);
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-  for (size_t i = at; i < entries_.size(); ++i) index_[entries_[i].id] = i;
+  const auto off = static_cast<std::ptrdiff_t>(at);
+  positions_.erase(positions_.begin() + off);
+  ids_.erase(ids_.begin() + off);
+  cells_.erase(cells_.begin() + off);
+  for (size_t i = at; i < ids_.size(); ++i) index_[ids_[i]] = i;
 }
 
 std::optional<V3> SpatialGrid::position(uint32_t id) const {
   const auto it = index_.find(id);
   if (it == index_.end()) return std::nullopt;
-  return entries_[it->second].position;
+  return positions_[it->second];
 }
 
 void SpatialGrid::clear() {
-  entries_.clear();
+  positions_.clear();
+  ids_.clear();
+  cells_.clear();
   index_.clear();
 }
 
 std::vector<uint32_t> SpatialGrid::query_aabb(const V3& min, const V3& max) const {
   const Cell lo = cell_of(min), hi = cell_of(max);
   std::vector<uint32_t> out;
-  for (const Entry& e : entries_) {
-    if (!in_cells(e.cell, lo, hi)) continue;
-    const V3& p = e.position;
+  if (inverted(lo, hi)) return out;
+  scan_cells(cells_, lo, hi, [&](size_t i) {
+    const V3& p = positions_[i];
     if (min[0] <= p[0] && p[0] <= max[0] && min[1] <= p[1] && p[1] <= max[1] && min[2] <= p[2] &&
         p[2] <= max[2])
-      out.push_back(e.id);
-  }
+      out.push_back(ids_[i]);
+  });
   return out;
 }
 
@@ -99,10 +127,10 @@ std::vector<uint32_t> SpatialGrid::query_radius(const V3& center, double radius)
   const Cell hi = cell_of({center[0] + radius, center[1] + radius, center[2] + radius});
   const double r2 = radius * radius;
   std::vector<uint32_t> out;
-  for (const Entry& e : entries_) {
-    if (!in_cells(e.cell, lo, hi)) continue;
-    if (dist_sq(e.position, center) <= r2) out.push_back(e.id);
-  }
+  if (inverted(lo, hi)) return out;
+  scan_cells(cells_, lo, hi, [&](size_t i) {
+    if (dist_sq(positions_[i], center) <= r2) out.push_back(ids_[i]);
+  });
   return out;
 }
 
@@ -110,11 +138,11 @@ std::vector<std::pair<uint32_t, uint32_t>> SpatialGrid::pairs_within_radius_scan
     double radius) const {
   const double r2 = radius * radius;
   std::vector<std::pair<uint32_t, uint32_t>> out;
-  const size_t n = entries_.size();
+  const size_t n = ids_.size();
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = i + 1; j < n; ++j) {
-      if (r2 >= dist_sq(entries_[i].position, entries_[j].position)) {
-        const uint32_t a = entries_[i].id, b = entries_[j].id;
+      if (r2 >= dist_sq(positions_[i], positions_[j])) {
+        const uint32_t a = ids_[i], b = ids_[j];
         out.emplace_back(std::min(a, b), std::max(a, b));
       }
     }
@@ -123,7 +151,7 @@ std::vector<std::pair<uint32_t, uint32_t>> SpatialGrid::pairs_within_radius_scan
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> SpatialGrid::pairs_within_radius(double radius) const {
-  const size_t n = entries_.size();
+  const size_t n = ids_.size();
   const double r2 = radius * radius;
   if (n < 2 || std::isnan(r2)) return {};
   if (n < 32 || !std::isfinite(r2)) return pairs_within_radius_scan(radius);
@@ -138,12 +166,12 @@ std::vector<std::pair<uint32_t, uint32_t>> SpatialGrid::pairs_within_radius(doub
     return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
   };
   size_t nfinite = 0;
-  for (const Entry& e : entries_) {
-    if (!finite(e.position)) continue;
+  for (const V3& p : positions_) {
+    if (!finite(p)) continue;
     ++nfinite;
     for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], e.position[k]);
-      hi[k] = std::max(hi[k], e.position[k]);
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
     }
   }
   if (nfinite < 2) return {};
@@ -164,7 +192,7 @@ std::vector<std::pair<uint32_t, uint32_t>> SpatialGrid::pairs_within_radius(doub
   std::vector<Keyed> keyed;
   keyed.reserve(nfinite);
   for (size_t i = 0; i < n; ++i) {
-    const V3& p = entries_[i].position;
+    const V3& p = positions_[i];
     if (!finite(p)) continue;
     keyed.push_back(
         {(cube(p[0], 0) << 42) | (cube(p[1], 1) << 21) | cube(p[2], 2), static_cast<uint32_t>(i)});
@@ -183,7 +211,7 @@ std::vector<std::pair<uint32_t, uint32_t>> SpatialGrid::pairs_within_radius(doub
   }
   std::vector<uint64_t> found;  // (lower entry index << 32) | higher entry index
   auto test = [&](uint32_t a, uint32_t b) {
-    if (r2 >= dist_sq(entries_[a].position, entries_[b].position)) {
+    if (r2 >= dist_sq(positions_[a], positions_[b])) {
       if (a > b) std::swap(a, b);
       found.push_back((static_cast<uint64_t>(a) << 32) | b);
     }
@@ -214,21 +242,21 @@ std::vector<std::pair<uint32_t, uint32_t>> SpatialGrid::pairs_within_radius(doub
   std::vector<std::pair<uint32_t, uint32_t>> out;
   out.reserve(found.size());
   for (uint64_t f : found) {
-    const uint32_t a = entries_[f >> 32].id, b = entries_[f & 0xffffffffu].id;
+    const uint32_t a = ids_[f >> 32], b = ids_[f & 0xffffffffu];
     out.emplace_back(std::min(a, b), std::max(a, b));
   }
   return out;
 }
 
 std::optional<std::pair<uint32_t, double>> SpatialGrid::nearest(const V3& point) const {
-  if (entries_.empty()) return std::nullopt;
-  uint32_t best_id = entries_[0].id;
-  double best = std::sqrt(dist_sq(entries_[0].position, point));
-  for (size_t i = 1; i < entries_.size(); ++i) {
-    const double d = std::sqrt(dist_sq(entries_[i].position, point));
+  if (ids_.empty()) return std::nullopt;
+  uint32_t best_id = ids_[0];
+  double best = std::sqrt(dist_sq(positions_[0], point));
+  for (size_t i = 1; i < ids_.size(); ++i) {
+    const double d = std::sqrt(dist_sq(positions_[i], point));
     if (d < best) {
       best = d;
-      best_id = entries_[i].id;
+      best_id = ids_[i];
     }
   }
   return std::make_pair(best_id, best);
@@ -237,8 +265,9 @@ std::optional<std::pair<uint32_t, double>> SpatialGrid::nearest(const V3& point)
 std::vector<std::pair<uint32_t, double>> SpatialGrid::k_nearest(const V3& point, size_t k) const {
   std::vector<std::pair<uint32_t, double>> out;
   if (k == 0) return out;
-  out.reserve(entries_.size());
-  for (const Entry& e : entries_) out.emplace_back(e.id, std::sqrt(dist_sq(e.position, point)));
+  out.reserve(ids_.size());
+  for (size_t i = 0; i < ids_.size(); ++i)
+    out.emplace_back(ids_[i], std::sqrt(dist_sq(positions_[i], point)));
   stable_merge_sort(out, [](const std::pair<uint32_t, double>& a,
                             const std::pair<uint32_t, double>& b) { return a.second < b.second; });
   if (out.size() > k) out.resize(k);

@@ -15,12 +15,6 @@ namespace kinetra::geometry::spatial_grid {
 using V3 = std::array<double, 3>;
 using Cell = std::array<int32_t, 3>;
 
-struct Entry {
-  V3 position{};
-  uint32_t id = 0;
-  Cell cell{};
-};
-
 class SpatialGrid {
  public:
   /// Throws Panic "cell_size must be positive" unless cell_size > 0.
@@ -31,7 +25,7 @@ class SpatialGrid {
   void remove(uint32_t id);
   bool contains(uint32_t id) const { return index_.count(id) != 0; }
   std::optional<V3> position(uint32_t id) const;
-  size_t len() const { return entries_.size(); }
+  size_t len() const { return ids_.size(); }
   void clear();
 
   std::vector<uint32_t> query_aabb(const V3& min, const V3& max) const;
@@ -42,15 +36,18 @@ class SpatialGrid {
   std::optional<std::pair<uint32_t, double>> nearest(const V3& point) const;
   std::vector<std::pair<uint32_t, double>> k_nearest(const V3& point, size_t k) const;
 
-  const std::vector<Entry>& entries() const { return entries_; }
   double cell_size() const { return cell_size_; }
   Cell cell_of(const V3& p) const;
 
  private:
   explicit SpatialGrid(double cell_size) : cell_size_(cell_size) {}
-  std::vector<Entry> entries_;
+  // Entries in insertion order, one field per array: the scans test the cells first and touch a
+  // position only when its cell passes.
+  std::vector<V3> positions_;
+  std::vector<uint32_t> ids_;
+  std::vector<Cell> cells_;
   double cell_size_;
-  // id -> position in entries_; ids are unique, so this only speeds up the lookups by id.
+  // id -> entry index; ids are unique, so this only speeds up the lookups by id.
   std::unordered_map<uint32_t, size_t> index_;
 };
 
