@@ -29,11 +29,11 @@ void module_body(Module& m) {
   register_fem_module(m);  // 10
   register_geometry_module(m);  // 11
   // register_io_module(m);                                   // 12 to come
-  // register_lbm_module(m);                                  // 13 to come
+  register_lbm_module(m);  // 13
   // register_materials_module(m);                            // 14 to come
   register_md_module(m);  // 15
   register_rigid_module(m);  // 16
-  // register_sph_module(m);                                  // 17 to come
+  register_sph_module(m);  // 17
   // register_vehicle_module(m);                              // 18 to come
   // register_viz_module(m);                                  // 19 to come
   register_world_module(m);  // 20

@@ -1,0 +1,317 @@
+// The D2Q9 simulation: construction, the fused step, cell kinds and read-outs.
+// Non-trapping arithmetic lets the selects of the collision vectorise; values are unchanged.
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic", "no-trapping-math")
+
+#include "engine/fluids/lbm/d2q9.hpp"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "engine/common/errors.hpp"
+#include "engine/fluids/lbm/d2q9_kernel.hpp"
+#include "engine/fluids/lbm/lattice.hpp"
+
+namespace kinetra::fluids::lbm {
+
+using namespace d2q9;
+
+namespace {
+
+constexpr uint64_t kMaxPopulations = uint64_t{1} << 60;
+
+// BGK collision with the body force entering through the equilibrium velocity.
+struct BgkForced {
+  double omega, keep, two_omega, fx, fy;
+  [[gnu::always_inline]] void operator()(const double* f, double* o) const {
+    const double rho = density(f);
+    const double jx = momentum_x(f);
+    const double jy = momentum_y(f);
+    const bool pos = rho > 1e-15;
+    // Branch-free: every lane divides, the selects pick what the scheme asks for.
+    const double inv_all = 1.0 / (pos ? rho : 1.0);
+    const double inv = pos ? inv_all : 0.0;
+    const double s = two_omega * (pos ? rho : 1e-15);
+    const double ux = jx * inv + fx / s;
+    const double uy = jy * inv + fy / s;
+    double feq[9];
+    equilibrium(rho, ux, uy, feq);
+#pragma GCC unroll 19
+    for (int i = 0; i < 9; ++i) o[i] = omega * feq[i] + keep * f[i];
+  }
+};
+
+}  // namespace
+
+PyLbmSimulation::PyLbmSimulation(const PyLbmConfig& config)
+    : width_(config.width), height_(config.height) {
+  // 9 * width * height must stay below 2^60; the checks also keep the products from wrapping.
+  const uint64_t w = config.width, h = config.height;
+  if (w != 0 && h != 0 && (h > kMaxPopulations / w || w * h > (kMaxPopulations - 1) / 9)) {
+    throw Panic("lattice of " + std::to_string(w) + " x " + std::to_string(h) +
+                " cells is too large");
+  }
+  n_ = static_cast<size_t>(w * h);
+  omega_ = omega_of(config.viscosity);
+  body_force_ = config.body_force;
+  double feq[9];
+  equilibrium(config.init_density, config.init_velocity[0], config.init_velocity[1], feq);
+  pop_.resize(checked_mul(9, n_));
+#pragma GCC unroll 19
+  for (int i = 0; i < 9; ++i) {
+    std::fill(pop_.begin() + static_cast<std::ptrdiff_t>(i * n_),
+              pop_.begin() + static_cast<std::ptrdiff_t>((i + 1) * n_), feq[i]);
+  }
+  scratch_ = pop_;
+  boundary_.assign(n_, 0);
+}
+
+void PyLbmSimulation::step() {
+  if (lid_ && width_ > 0 && height_ == 0)
+    throw Panic("a lid needs a top row: the grid has no rows");
+  if (n_ == 0) {
+    ++step_count_;
+    return;
+  }
+  const size_t W = width_, H = height_;
+  const BgkForced collide{omega_, 1.0 - omega_, 2.0 * omega_, body_force_[0], body_force_[1]};
+  const size_t rows = lid_ ? H - 1 : H;
+  fused_rows<true>(pop_.data(), scratch_.data(), W, H, boundary_.data(), 0, rows, collide);
+
+  if (lid_) {
+    // Unit-density lid equilibrium, scaled by each top cell's density of the start of the step.
+    double leq[9];
+    equilibrium(1.0, (*lid_)[0], (*lid_)[1], leq);
+    const size_t y = H - 1;
+    for (size_t x = 0; x < W; ++x) {
+      const size_t c = x + y * W;
+      double f[9];
+#pragma GCC unroll 19
+      for (int i = 0; i < 9; ++i) f[i] = pop_[static_cast<size_t>(i) * n_ + c];
+      const double rho = density(f);
+      const double rl = rho > 0.01 ? rho : 0.01;
+#pragma GCC unroll 19
+      for (int i = 0; i < 9; ++i) {
+        const size_t dc = wrap_add(x, kEx[i], W) + wrap_add(y, kEy[i], H) * W;
+        scratch_[static_cast<size_t>(i) * n_ + dc] = leq[i] * rl;
+      }
+    }
+  }
+
+  // Bounce-back in the wall cells of the streamed populations.
+  double* d = scratch_.data();
+  const uint8_t* b = boundary_.data();
+  for (size_t c = 0; c < n_; ++c) {
+    if (b[c] != kWallByte) continue;
+    std::swap(d[1 * n_ + c], d[3 * n_ + c]);
+    std::swap(d[2 * n_ + c], d[4 * n_ + c]);
+    std::swap(d[5 * n_ + c], d[7 * n_ + c]);
+    std::swap(d[6 * n_ + c], d[8 * n_ + c]);
+  }
+  pop_.swap(scratch_);
+  ++step_count_;
+}
+
+void PyLbmSimulation::run(uint64_t steps) {
+  for (uint64_t k = 0; k < steps; ++k) step();
+}
+
+void PyLbmSimulation::set_boundary(uint64_t x, uint64_t y, LbmBoundary kind) {
+  if (x < width_ && y < height_) boundary_[x + y * width_] = static_cast<uint8_t>(kind);
+}
+
+std::optional<LbmBoundary> PyLbmSimulation::get_boundary(uint64_t x, uint64_t y) const {
+  if (x >= width_ || y >= height_) return std::nullopt;
+  return static_cast<LbmBoundary>(boundary_[x + y * width_]);
+}
+
+void PyLbmSimulation::add_top_wall() {
+  if (width_ == 0 || height_ == 0) return;
+  for (uint64_t x = 0; x < width_; ++x) set_boundary(x, height_ - 1, LbmBoundary::NoSlipWall);
+}
+
+void PyLbmSimulation::add_bottom_wall() {
+  if (width_ == 0 || height_ == 0) return;
+  for (uint64_t x = 0; x < width_; ++x) set_boundary(x, 0, LbmBoundary::NoSlipWall);
+}
+
+void PyLbmSimulation::add_enclosing_walls() {
+  if (width_ == 0 || height_ == 0) return;
+  add_bottom_wall();
+  add_top_wall();
+  for (uint64_t y = 0; y < height_; ++y) {
+    set_boundary(0, y, LbmBoundary::NoSlipWall);
+    set_boundary(width_ - 1, y, LbmBoundary::NoSlipWall);
+  }
+}
+
+void PyLbmSimulation::add_circular_obstacle(uint64_t cx, uint64_t cy, uint64_t r) {
+  if (width_ == 0 || height_ == 0) return;
+  using u128 = unsigned __int128;
+  const u128 r2 = u128{r} * r;
+  // The disk's bounding box, clipped to the grid (saturating, since the centre may lie outside).
+  const uint64_t x_lo = cx > r ? cx - r : 0;
+  const uint64_t y_lo = cy > r ? cy - r : 0;
+  const uint64_t x_hi = cx > width_ - 1 || r > width_ - 1 - cx ? width_ - 1 : cx + r;
+  const uint64_t y_hi = cy > height_ - 1 || r > height_ - 1 - cy ? height_ - 1 : cy + r;
+  for (uint64_t y = y_lo; y <= y_hi && y < height_; ++y) {
+    const uint64_t dy = y > cy ? y - cy : cy - y;
+    const u128 dy2 = u128{dy} * dy;
+    if (dy2 > r2) continue;
+    for (uint64_t x = x_lo; x <= x_hi && x < width_; ++x) {
+      const uint64_t dx = x > cx ? x - cx : cx - x;
+      if (u128{dx} * dx <= r2 - dy2) boundary_[x + y * width_] = kWallByte;
+    }
+  }
+}
+
+void PyLbmSimulation::set_lid_velocity(const std::optional<std::vector<double>>& vel) {
+  if (vel && vel->size() >= 2) {
+    lid_ = std::array<double, 2>{(*vel)[0], (*vel)[1]};
+  } else {
+    lid_.reset();
+  }
+}
+
+void PyLbmSimulation::reset_to_equilibrium(double rho, double ux, double uy) {
+  double feq[9];
+  equilibrium(rho, ux, uy, feq);
+#pragma GCC unroll 19
+  for (int i = 0; i < 9; ++i) {
+    std::fill(pop_.begin() + static_cast<std::ptrdiff_t>(i * n_),
+              pop_.begin() + static_cast<std::ptrdiff_t>((i + 1) * n_), feq[i]);
+  }
+  scratch_ = pop_;
+}
+
+double PyLbmSimulation::density_at(uint64_t x, uint64_t y) const {
+  if (x >= width_ || y >= height_) return 0.0;
+  const size_t c = x + y * width_;
+  double f[9];
+#pragma GCC unroll 19
+  for (int i = 0; i < 9; ++i) f[i] = population(c, i);
+  return density(f);
+}
+
+std::array<double, 2> PyLbmSimulation::cell_velocity(size_t c) const {
+  if (is_wall(c)) return {0.0, 0.0};
+  double f[9];
+#pragma GCC unroll 19
+  for (int i = 0; i < 9; ++i) f[i] = population(c, i);
+  const double rho = density(f);
+  if (rho < 1e-15) return {0.0, 0.0};
+  return {momentum_x(f) / rho, momentum_y(f) / rho};
+}
+
+std::array<double, 2> PyLbmSimulation::velocity_at(uint64_t x, uint64_t y) const {
+  if (x >= width_ || y >= height_) return {0.0, 0.0};
+  return cell_velocity(x + y * width_);
+}
+
+std::vector<double> PyLbmSimulation::density_field() const {
+  std::vector<double> out(n_);
+  for (size_t c = 0; c < n_; ++c) {
+    double f[9];
+#pragma GCC unroll 19
+    for (int i = 0; i < 9; ++i) f[i] = population(c, i);
+    out[c] = density(f);
+  }
+  return out;
+}
+
+std::vector<double> PyLbmSimulation::velocity_field() const {
+  std::vector<double> out(2 * n_);
+  for (size_t c = 0; c < n_; ++c) {
+    const auto u = cell_velocity(c);
+    out[2 * c] = u[0];
+    out[2 * c + 1] = u[1];
+  }
+  return out;
+}
+
+std::vector<double> PyLbmSimulation::speed_field() const {
+  std::vector<double> out(n_);
+  for (size_t c = 0; c < n_; ++c) {
+    const auto u = cell_velocity(c);
+    out[c] = std::sqrt(u[0] * u[0] + u[1] * u[1]);
+  }
+  return out;
+}
+
+std::vector<double> PyLbmSimulation::vorticity_field() const {
+  std::vector<double> out(n_, 0.0);
+  const size_t W = width_, H = height_;
+  if (W < 3 || H < 3) return out;
+  const std::vector<double> u = velocity_field();
+  for (size_t y = 1; y + 1 < H; ++y) {
+    for (size_t x = 1; x + 1 < W; ++x) {
+      const size_t c = x + y * W;
+      const double duy = u[2 * (c + 1) + 1] - u[2 * (c - 1) + 1];
+      const double dux = u[2 * (c + W)] - u[2 * (c - W)];
+      out[c] = 0.5 * duy - 0.5 * dux;
+    }
+  }
+  return out;
+}
+
+double PyLbmSimulation::enstrophy() const {
+  double s = -0.0;
+  for (double w : vorticity_field()) s += 0.5 * w * w;
+  return s;
+}
+
+double PyLbmSimulation::reynolds_number(double omega) const {
+  const double nu = (1.0 / omega - 0.5) / 3.0;
+  if (nu < 1e-15) return 0.0;
+  return max_speed() * (static_cast<double>(height_) * 0.5) / nu;
+}
+
+double PyLbmSimulation::max_speed() const {
+  double m = 0.0;
+  for (size_t c = 0; c < n_; ++c) {
+    if (is_wall(c)) continue;
+    const auto u = cell_velocity(c);
+    const double s = std::sqrt(u[0] * u[0] + u[1] * u[1]);
+    if (s > m) m = s;
+  }
+  return m;
+}
+
+double PyLbmSimulation::mean_density() const {
+  double sum = 0.0;
+  size_t count = 0;
+  for (size_t c = 0; c < n_; ++c) {
+    if (is_wall(c)) continue;
+    double f[9];
+#pragma GCC unroll 19
+    for (int i = 0; i < 9; ++i) f[i] = population(c, i);
+    sum += density(f);
+    ++count;
+  }
+  return count == 0 ? 0.0 : sum / static_cast<double>(count);
+}
+
+uint64_t PyLbmSimulation::wall_cell_count() const {
+  uint64_t k = 0;
+  for (uint8_t b : boundary_) k += b == kWallByte;
+  return k;
+}
+
+uint64_t PyLbmSimulation::fluid_cell_count() const {
+  uint64_t k = 0;
+  for (uint8_t b : boundary_) k += b == 0;
+  return k;
+}
+
+LbmStats PyLbmSimulation::collect_stats() const {
+  LbmStats s;
+  s.step_count = step_count_;
+  s.mean_density = mean_density();
+  s.max_speed = max_speed();
+  s.enstrophy = enstrophy();
+  s.fluid_cell_count = fluid_cell_count();
+  s.wall_cell_count = wall_cell_count();
+  return s;
+}
+
+}  // namespace kinetra::fluids::lbm

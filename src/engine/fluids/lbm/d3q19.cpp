@@ -1,0 +1,201 @@
+// The D3Q19 simulation with its fused collide-and-stream pass.
+// Non-trapping arithmetic lets the selects of the collision vectorise; values are unchanged.
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic", "no-trapping-math")
+
+#include "engine/fluids/lbm/d3q19.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "engine/fluids/lbm/lattice.hpp"
+
+namespace kinetra::fluids::lbm {
+
+using namespace d3q19;
+
+namespace {
+
+constexpr uint8_t kWallByte = 1;
+
+inline size_t wrap_add(size_t v, int e, size_t n) {
+  if (e > 0) return v + 1 == n ? 0 : v + 1;
+  if (e < 0) return v == 0 ? n - 1 : v - 1;
+  return v;
+}
+
+struct Bgk3 {
+  double omega, keep, two_omega, fx, fy, fz;
+  [[gnu::always_inline]] void operator()(const double* f, double* o) const {
+    const double rho = density(f);
+    const double jx = momentum_x(f), jy = momentum_y(f), jz = momentum_z(f);
+    const bool pos = rho > 1e-15;
+    const double safe = pos ? rho : 1.0;
+    const double s = two_omega * (pos ? rho : 1e-15);
+    const double ux = (pos ? jx / safe : 0.0) + fx / s;
+    const double uy = (pos ? jy / safe : 0.0) + fy / s;
+    const double uz = (pos ? jz / safe : 0.0) + fz / s;
+    double feq[19];
+    equilibrium(rho, ux, uy, uz, feq);
+#pragma GCC unroll 19
+    for (int i = 0; i < 19; ++i) o[i] = keep * f[i] + omega * feq[i];
+  }
+};
+
+// One x row: the edge cells with the periodic wrap, the interior as a unit-stride loop.
+template <bool kWalls>
+void fused_row(const double* const* s, double* const* d, const uint8_t* b, size_t nx,
+               const Bgk3& collide) {
+  auto edge_cell = [&](size_t x) {
+    double f[19], o[19];
+#pragma GCC unroll 19
+    for (int i = 0; i < 19; ++i) f[i] = s[i][x];
+    if (kWalls && b[x] == kWallByte) {
+#pragma GCC unroll 19
+      for (int i = 0; i < 19; ++i) o[i] = f[i];
+    } else {
+      collide(f, o);
+    }
+#pragma GCC unroll 19
+    for (int i = 0; i < 19; ++i) d[i][wrap_add(x, kE[0][i], nx)] = o[i];
+  };
+  if (nx < 3) {
+    for (size_t x = 0; x < nx; ++x) edge_cell(x);
+    return;
+  }
+  edge_cell(0);
+  // Destination pointers shifted by ex so that source x lands at index x.
+  double* dd[19];
+#pragma GCC unroll 19
+  for (int i = 0; i < 19; ++i) dd[i] = d[i] + kE[0][i];
+  const double* ss[19];
+#pragma GCC unroll 19
+  for (int i = 0; i < 19; ++i) ss[i] = s[i];
+#pragma GCC ivdep
+  for (size_t x = 1; x + 1 < nx; ++x) {
+    double f[19], o[19];
+#pragma GCC unroll 19
+    for (int i = 0; i < 19; ++i) f[i] = ss[i][x];
+    collide(f, o);
+    if (kWalls) {
+      const bool wall = b[x] == kWallByte;
+#pragma GCC unroll 19
+      for (int i = 0; i < 19; ++i) dd[i][x] = wall ? f[i] : o[i];
+    } else {
+#pragma GCC unroll 19
+      for (int i = 0; i < 19; ++i) dd[i][x] = o[i];
+    }
+  }
+  edge_cell(nx - 1);
+}
+
+}  // namespace
+
+PyLbm3dSimulation::PyLbm3dSimulation(const PyLbm3dConfig& config)
+    : nx_(config.nx), ny_(config.ny), nz_(config.nz) {
+  n_ = checked_mul(checked_mul(nx_, ny_), nz_);
+  omega_ = omega_of(config.viscosity);
+  body_force_ = config.body_force;
+  const auto& u0 = config.init_velocity;
+  const auto& F = config.body_force;
+  double feq[19];
+  equilibrium(config.init_density, u0[0] + F[0], u0[1] + F[1], u0[2] + F[2], feq);
+  pop_.resize(checked_mul(19, n_));
+#pragma GCC unroll 19
+  for (int i = 0; i < 19; ++i) {
+    std::fill(pop_.begin() + static_cast<std::ptrdiff_t>(i * n_),
+              pop_.begin() + static_cast<std::ptrdiff_t>((i + 1) * n_), feq[i]);
+  }
+  scratch_ = pop_;
+  boundary_.assign(n_, 0);
+}
+
+void PyLbm3dSimulation::step() {
+  if (n_ == 0) {
+    ++step_count_;
+    return;
+  }
+  const Bgk3 collide{omega_,         1.0 - omega_,   2.0 * omega_,
+                     body_force_[0], body_force_[1], body_force_[2]};
+  const size_t nx = nx_, ny = ny_, nz = nz_;
+  const double* src = pop_.data();
+  double* dst = scratch_.data();
+  for (size_t z = 0; z < nz; ++z) {
+    for (size_t y = 0; y < ny; ++y) {
+      const size_t row = nx * (y + ny * z);
+      const double* s[19];
+      double* d[19];
+#pragma GCC unroll 19
+      for (int i = 0; i < 19; ++i) {
+        s[i] = src + static_cast<size_t>(i) * n_ + row;
+        const size_t yd = wrap_add(y, kE[1][i], ny), zd = wrap_add(z, kE[2][i], nz);
+        d[i] = dst + static_cast<size_t>(i) * n_ + nx * (yd + ny * zd);
+      }
+      const uint8_t* b = boundary_.data() + row;
+      if (std::memchr(b, kWallByte, nx) != nullptr) {
+        fused_row<true>(s, d, b, nx, collide);
+      } else {
+        fused_row<false>(s, d, b, nx, collide);
+      }
+    }
+  }
+  for (size_t c = 0; c < n_; ++c) {
+    if (boundary_[c] != kWallByte) continue;
+#pragma GCC unroll 19
+    for (int i = 1; i < 19; ++i) {
+      const int o = kOpposite[i];
+      if (o > i)
+        std::swap(dst[static_cast<size_t>(i) * n_ + c], dst[static_cast<size_t>(o) * n_ + c]);
+    }
+  }
+  pop_.swap(scratch_);
+  ++step_count_;
+}
+
+void PyLbm3dSimulation::run(uint64_t steps) {
+  for (uint64_t k = 0; k < steps; ++k) step();
+}
+
+double PyLbm3dSimulation::density_at(uint64_t x, uint64_t y, uint64_t z) const {
+  if (!in_range(x, y, z)) return 0.0;
+  const size_t c = index(x, y, z);
+  double f[19];
+#pragma GCC unroll 19
+  for (int i = 0; i < 19; ++i) f[i] = population(c, i);
+  return density(f);
+}
+
+std::array<double, 3> PyLbm3dSimulation::velocity_at(uint64_t x, uint64_t y, uint64_t z) const {
+  if (!in_range(x, y, z)) return {0.0, 0.0, 0.0};
+  const size_t c = index(x, y, z);
+  if (boundary_[c] == kWallByte) return {0.0, 0.0, 0.0};
+  double f[19];
+#pragma GCC unroll 19
+  for (int i = 0; i < 19; ++i) f[i] = population(c, i);
+  const double rho = density(f);
+  if (rho < 1e-15) return {0.0, 0.0, 0.0};
+  return {momentum_x(f) / rho, momentum_y(f) / rho, momentum_z(f) / rho};
+}
+
+std::optional<LbmBoundary> PyLbm3dSimulation::get_boundary(uint64_t x, uint64_t y,
+                                                           uint64_t z) const {
+  if (!in_range(x, y, z)) return std::nullopt;
+  return static_cast<LbmBoundary>(boundary_[index(x, y, z)]);
+}
+
+void PyLbm3dSimulation::set_boundary(uint64_t x, uint64_t y, uint64_t z, LbmBoundary kind) {
+  if (in_range(x, y, z)) boundary_[index(x, y, z)] = static_cast<uint8_t>(kind);
+}
+
+std::vector<double> PyLbm3dSimulation::density_field() const {
+  std::vector<double> out(n_);
+  for (size_t c = 0; c < n_; ++c) {
+    double f[19];
+#pragma GCC unroll 19
+    for (int i = 0; i < 19; ++i) f[i] = population(c, i);
+    out[c] = density(f);
+  }
+  return out;
+}
+
+}  // namespace kinetra::fluids::lbm

@@ -1,0 +1,115 @@
+// The D2Q9 and D3Q19 velocity sets and their equilibria, shared by every lattice kernel so that
+// the fast and the plain paths evaluate each population with the same operations in the same order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+namespace kinetra::fluids::lbm {
+
+namespace d2q9 {
+inline constexpr int kEx[9] = {0, 1, 0, -1, 0, 1, -1, -1, 1};
+inline constexpr int kEy[9] = {0, 0, 1, 0, -1, 1, 1, -1, -1};
+inline constexpr int kOpposite[9] = {0, 3, 4, 1, 2, 7, 8, 5, 6};
+inline constexpr double kW0 = 4.0 / 9.0;
+inline constexpr double kW1 = 1.0 / 9.0;
+inline constexpr double kW5 = 1.0 / 36.0;
+inline constexpr double kWeights[9] = {kW0, kW1, kW1, kW1, kW1, kW5, kW5, kW5, kW5};
+
+[[gnu::always_inline]] inline double feq_term(double w, double rho, double eu, double uu) {
+  return w * rho * (1.0 + 3.0 * eu + 4.5 * (eu * eu) - 1.5 * uu);
+}
+
+/// The nine equilibrium populations; e_i . u is written without its zero components.
+[[gnu::always_inline]] inline void equilibrium(double rho, double ux, double uy, double* out) {
+  const double uu = ux * ux + uy * uy;
+  out[0] = feq_term(kW0, rho, 0.0, uu);
+  out[1] = feq_term(kW1, rho, ux, uu);
+  out[2] = feq_term(kW1, rho, uy, uu);
+  out[3] = feq_term(kW1, rho, -ux, uu);
+  out[4] = feq_term(kW1, rho, -uy, uu);
+  out[5] = feq_term(kW5, rho, ux + uy, uu);
+  out[6] = feq_term(kW5, rho, -ux + uy, uu);
+  out[7] = feq_term(kW5, rho, -ux - uy, uu);
+  out[8] = feq_term(kW5, rho, ux - uy, uu);
+}
+
+[[gnu::always_inline]] inline double density(const double* f) {
+  return f[0] + f[1] + f[2] + f[3] + f[4] + f[5] + f[6] + f[7] + f[8];
+}
+[[gnu::always_inline]] inline double momentum_x(const double* f) {
+  return f[1] - f[3] + f[5] - f[6] - f[7] + f[8];
+}
+[[gnu::always_inline]] inline double momentum_y(const double* f) {
+  return f[2] - f[4] + f[5] + f[6] - f[7] - f[8];
+}
+}  // namespace d2q9
+
+namespace d3q19 {
+inline constexpr int kE[3][19] = {
+    {0, 1, -1, 0, 0, 0, 0, 1, -1, 1, -1, 1, -1, 1, -1, 0, 0, 0, 0},
+    {0, 0, 0, 1, -1, 0, 0, 1, 1, -1, -1, 0, 0, 0, 0, 1, -1, 1, -1},
+    {0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 1, 1, -1, -1, 1, 1, -1, -1},
+};
+inline constexpr int kOpposite[19] = {0, 2,  1,  4,  3,  6,  5,  10, 9, 8,
+                                      7, 14, 13, 12, 11, 18, 17, 16, 15};
+inline constexpr double kW0 = 1.0 / 3.0;
+inline constexpr double kW1 = 1.0 / 18.0;
+inline constexpr double kW2 = 1.0 / 36.0;
+
+[[gnu::always_inline]] inline double feq_term(double w, double rho, double eu, double uu) {
+  return w * rho * (1.0 + 3.0 * eu + 4.5 * (eu * eu) - 1.5 * uu);
+}
+
+/// The nineteen equilibrium populations; e_i . u is written without its zero components.
+[[gnu::always_inline]] inline void equilibrium(double rho, double ux, double uy, double uz,
+                                               double* out) {
+  const double uu = ux * ux + uy * uy + uz * uz;
+  out[0] = feq_term(kW0, rho, 0.0, uu);
+  out[1] = feq_term(kW1, rho, ux, uu);
+  out[2] = feq_term(kW1, rho, -ux, uu);
+  out[3] = feq_term(kW1, rho, uy, uu);
+  out[4] = feq_term(kW1, rho, -uy, uu);
+  out[5] = feq_term(kW1, rho, uz, uu);
+  out[6] = feq_term(kW1, rho, -uz, uu);
+  out[7] = feq_term(kW2, rho, ux + uy, uu);
+  out[8] = feq_term(kW2, rho, -ux + uy, uu);
+  out[9] = feq_term(kW2, rho, ux - uy, uu);
+  out[10] = feq_term(kW2, rho, -ux - uy, uu);
+  out[11] = feq_term(kW2, rho, ux + uz, uu);
+  out[12] = feq_term(kW2, rho, -ux + uz, uu);
+  out[13] = feq_term(kW2, rho, ux - uz, uu);
+  out[14] = feq_term(kW2, rho, -ux - uz, uu);
+  out[15] = feq_term(kW2, rho, uy + uz, uu);
+  out[16] = feq_term(kW2, rho, -uy + uz, uu);
+  out[17] = feq_term(kW2, rho, uy - uz, uu);
+  out[18] = feq_term(kW2, rho, -uy - uz, uu);
+}
+
+[[gnu::always_inline]] inline double density(const double* f) {
+  double s = f[0];
+#pragma GCC unroll 19
+  for (int i = 1; i < 19; ++i) s = s + f[i];
+  return s;
+}
+// Momentum components: the terms with a zero velocity component are left out.
+[[gnu::always_inline]] inline double momentum_x(const double* f) {
+  return f[1] - f[2] + f[7] - f[8] + f[9] - f[10] + f[11] - f[12] + f[13] - f[14];
+}
+[[gnu::always_inline]] inline double momentum_y(const double* f) {
+  return f[3] - f[4] + f[7] + f[8] - f[9] - f[10] + f[15] - f[16] + f[17] - f[18];
+}
+[[gnu::always_inline]] inline double momentum_z(const double* f) {
+  return f[5] - f[6] + f[11] + f[12] - f[13] - f[14] + f[15] + f[16] - f[17] - f[18];
+}
+}  // namespace d3q19
+
+/// a * b for sizes; a product that does not fit cannot be allocated.
+inline size_t checked_mul(size_t a, size_t b) {
+  if (a != 0 && b > std::numeric_limits<size_t>::max() / a) throw std::bad_alloc();
+  return a * b;
+}
+
+}  // namespace kinetra::fluids::lbm

@@ -1,0 +1,198 @@
+#include "engine/fluids/sph/step.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kinetra::fluids::sph {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// x^9 and x^6 by binary powering (x^8 * x and x^2 * x^4).
+double pow9(double x) {
+  const double x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+  return x * x8;
+}
+double pow6(double x) {
+  const double x2 = x * x, x4 = x2 * x2;
+  return x2 * x4;
+}
+
+inline double dist2(const Vec3& a, const Vec3& b) {
+  const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+  return dx * dx + dy * dy + dz * dz;
+}
+
+struct Factors {
+  double h, h2, w, g, m, mu;
+};
+
+// Builds the neighbour lists (every j with |x_i - x_j|^2 < h^2, i included, ascending) through a
+// cell grid. Returns false when the grid cannot guarantee them.
+bool build_neighbours(const std::vector<Vec3>& x, const Factors& f, StepWorkspace& ws) {
+  const size_t n = x.size();
+  if (!(std::isfinite(f.h) && f.h > 0.0)) return false;
+  if (n > std::numeric_limits<uint32_t>::max() / 2) return false;
+  Vec3 lo{x[0]}, hi{x[0]};
+  for (const Vec3& p : x) {
+    for (int k = 0; k < 3; ++k) {
+      if (!std::isfinite(p[k])) return false;
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  }
+  Vec3 extent;
+  for (int k = 0; k < 3; ++k) {
+    extent[k] = hi[k] - lo[k];
+    if (!std::isfinite(extent[k])) return false;
+  }
+  // A cell a little wider than h absorbs the rounding of the cell coordinates: two particles
+  // whose squared distance is below h^2 never land more than one cell apart on any axis. Wider
+  // cells only add candidates, so the grid is coarsened until it has about two cells per particle.
+  double cs = f.h * (1.0 + 1e-6);
+  const double limit = std::max(64.0, 2.0 * static_cast<double>(n));
+  std::array<size_t, 3> dims{1, 1, 1};
+  for (;;) {
+    double total = 1.0;
+    for (int k = 0; k < 3; ++k) {
+      const double d = std::isfinite(cs) ? std::floor(extent[k] / cs) + 1.0 : 1.0;
+      total *= d;
+      dims[k] = total <= limit ? static_cast<size_t>(d) : 0;
+    }
+    if (total <= limit) break;
+    cs *= 2.0;
+  }
+  const size_t cells = dims[0] * dims[1] * dims[2];
+  ws.cell_of.resize(n);
+  ws.cell_start.assign(cells + 1, 0);
+  auto& coord = ws.coord;
+  coord.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    size_t key = 0;
+    for (int k = 2; k >= 0; --k) {
+      double v = std::isfinite(cs) ? std::floor((x[i][k] - lo[k]) / cs) : 0.0;
+      if (!(v >= 0.0)) v = 0.0;
+      if (v > static_cast<double>(dims[k] - 1)) v = static_cast<double>(dims[k] - 1);
+      coord[i][k] = static_cast<uint32_t>(v);
+      key = key * dims[k] + coord[i][k];
+    }
+    ws.cell_of[i] = static_cast<uint32_t>(key);
+    ++ws.cell_start[key + 1];
+  }
+  for (size_t c = 0; c < cells; ++c) ws.cell_start[c + 1] += ws.cell_start[c];
+  ws.cell_items.resize(n);
+  ws.fill.assign(ws.cell_start.begin(), ws.cell_start.end() - 1);
+  for (size_t i = 0; i < n; ++i) ws.cell_items[ws.fill[ws.cell_of[i]]++] = static_cast<uint32_t>(i);
+  ws.nb_start.assign(n + 1, 0);
+  ws.nb.clear();
+  for (size_t i = 0; i < n; ++i) {
+    const size_t begin = ws.nb.size();
+    const auto& ci = coord[i];
+    const size_t z0 = ci[2] > 0 ? ci[2] - 1 : 0, z1 = std::min<size_t>(ci[2] + 1, dims[2] - 1);
+    const size_t y0 = ci[1] > 0 ? ci[1] - 1 : 0, y1 = std::min<size_t>(ci[1] + 1, dims[1] - 1);
+    const size_t x0 = ci[0] > 0 ? ci[0] - 1 : 0, x1 = std::min<size_t>(ci[0] + 1, dims[0] - 1);
+    for (size_t cz = z0; cz <= z1; ++cz) {
+      for (size_t cy = y0; cy <= y1; ++cy) {
+        const size_t base = (cz * dims[1] + cy) * dims[0];
+        const uint32_t* first = ws.cell_items.data() + ws.cell_start[base + x0];
+        const uint32_t* last = ws.cell_items.data() + ws.cell_start[base + x1 + 1];
+        for (const uint32_t* it = first; it != last; ++it) {
+          if (dist2(x[i], x[*it]) < f.h2) ws.nb.push_back(*it);
+        }
+      }
+    }
+    std::sort(ws.nb.begin() + static_cast<std::ptrdiff_t>(begin), ws.nb.end());
+    if (ws.nb.size() > std::numeric_limits<uint32_t>::max()) return false;
+    ws.nb_start[i + 1] = static_cast<uint32_t>(ws.nb.size());
+  }
+  return true;
+}
+
+inline double density_term(const Factors& f, double q) {
+  const double t = f.h2 - q;
+  return f.w * (t * t * t);
+}
+
+inline double finish_density(double s) { return s > 0.001 ? s : 0.001; }
+
+// Adds the pressure and viscous terms of neighbour j to (fp, fv) of particle i.
+inline void add_force(const Factors& f, const Particles& p, size_t i, size_t j, Vec3& fp,
+                      Vec3& fv) {
+  const Vec3& xi = p.positions[i];
+  const Vec3& xj = p.positions[j];
+  const double q = dist2(xi, xj);
+  if (!(q >= 1e-20 && q < f.h2)) return;
+  const double r = std::sqrt(q);
+  const double hr = f.h - r;
+  const double rho_j = p.densities[j];
+  const double cp = f.m * (p.pressures[i] + p.pressures[j]) / (2.0 * rho_j) * f.g * (hr * hr) / r;
+  const double cv = f.mu * f.m / rho_j * f.g * hr;
+  const Vec3& vi = p.velocities[i];
+  const Vec3& vj = p.velocities[j];
+  for (int k = 0; k < 3; ++k) {
+    fp[k] += cp * (xi[k] - xj[k]);
+    fv[k] += cv * (vj[k] - vi[k]);
+  }
+}
+
+}  // namespace
+
+void sph_step(Particles& p, const SphParams& params, PressureLaw law, double dt,
+              StepWorkspace& ws) {
+  const size_t n = p.positions.size();
+  const double h = params.h, m = params.particle_mass;
+  const Factors f{h, h * h,           315.0 * m / (64.0 * kPi * pow9(h)), 45.0 / (kPi * pow6(h)),
+                  m, params.viscosity};
+  const bool grid = build_neighbours(p.positions, f, ws);
+
+  // Densities and pressures, from the start-of-step positions.
+  for (size_t i = 0; i < n; ++i) {
+    double s = 0.0;
+    if (grid) {
+      for (uint32_t k = ws.nb_start[i]; k < ws.nb_start[i + 1]; ++k) {
+        s += density_term(f, dist2(p.positions[i], p.positions[ws.nb[k]]));
+      }
+    } else {
+      for (size_t j = 0; j < n; ++j) {
+        const double q = dist2(p.positions[i], p.positions[j]);
+        if (q < f.h2) s += density_term(f, q);
+      }
+    }
+    const double rho = finish_density(s);
+    p.densities[i] = rho;
+    p.pressures[i] = law == PressureLaw::Relative
+                         ? params.stiffness * (rho / params.rest_density - 1.0)
+                         : params.stiffness * (rho - params.rest_density);
+  }
+
+  // Accelerations of all particles before any moves.
+  ws.acc.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    Vec3 fp{0.0, 0.0, 0.0}, fv{0.0, 0.0, 0.0};
+    if (grid) {
+      for (uint32_t k = ws.nb_start[i]; k < ws.nb_start[i + 1]; ++k) {
+        const size_t j = ws.nb[k];
+        if (j != i) add_force(f, p, i, j, fp, fv);
+      }
+    } else {
+      for (size_t j = 0; j < n; ++j) {
+        if (j != i) add_force(f, p, i, j, fp, fv);
+      }
+    }
+    const double rho_i = p.densities[i];
+    for (int k = 0; k < 3; ++k) ws.acc[i][k] = (fp[k] + fv[k]) / rho_i + params.gravity[k];
+  }
+
+  for (size_t i = 0; i < n; ++i) {
+    Vec3& v = p.velocities[i];
+    Vec3& x = p.positions[i];
+    for (int k = 0; k < 3; ++k) {
+      v[k] += ws.acc[i][k] * dt;
+      x[k] += v[k] * dt;
+    }
+  }
+}
+
+}  // namespace kinetra::fluids::sph

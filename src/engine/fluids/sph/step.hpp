@@ -1,0 +1,54 @@
+// The weakly compressible SPH step shared by both particle simulators: poly6 density, spiky
+// pressure gradient, Laplacian viscosity, gravity and semi-implicit Euler.
+//
+// Neighbours come from a cell grid whose cells are at least h wide; each particle's candidates are
+// visited in ascending index order, so every density and force sum adds exactly the terms of the
+// all-pairs loop in exactly its order. Where the grid cannot promise that (h not finite or not
+// positive, a non-finite position, more particles than 32-bit indices), the all-pairs loop runs.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kinetra::fluids::sph {
+
+using Vec3 = std::array<double, 3>;
+
+struct SphParams {
+  double h = 0.1;
+  double rest_density = 1000.0;
+  double stiffness = 200.0;
+  double viscosity = 0.01;
+  Vec3 gravity{0.0, -9.81, 0.0};
+  double particle_mass = 0.02;
+};
+
+/// k (rho / rho0 - 1) or k (rho - rho0).
+enum class PressureLaw { Relative, Absolute };
+
+/// The particle lists one step works on.
+struct Particles {
+  std::vector<Vec3> positions;
+  std::vector<Vec3> velocities;
+  std::vector<double> densities;
+  std::vector<double> pressures;
+};
+
+/// Buffers reused from step to step (neighbour lists, cell grid, accelerations).
+struct StepWorkspace {
+  std::vector<uint32_t> nb_start;
+  std::vector<uint32_t> nb;
+  std::vector<uint32_t> cell_start;
+  std::vector<uint32_t> cell_items;
+  std::vector<uint32_t> cell_of;
+  std::vector<uint32_t> fill;
+  std::vector<std::array<uint32_t, 3>> coord;
+  std::vector<Vec3> acc;
+};
+
+/// Densities, pressures, accelerations and integration for one step of length dt (n > 0).
+void sph_step(Particles& p, const SphParams& params, PressureLaw law, double dt, StepWorkspace& ws);
+
+}  // namespace kinetra::fluids::sph

@@ -1,0 +1,103 @@
+// Non-trapping arithmetic lets the selects of the collision vectorise; values are unchanged.
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic", "no-trapping-math")
+
+#include "engine/fluids/world/lbm_grid.hpp"
+
+#include <algorithm>
+
+#include "engine/fluids/lbm/d2q9_kernel.hpp"
+#include "engine/fluids/lbm/lattice.hpp"
+
+namespace kinetra::fluids::world {
+
+using namespace lbm::d2q9;
+
+namespace {
+
+// BGK collision; the force shifts every cell's velocity by the same 0.5 F / omega.
+struct BgkShifted {
+  double omega, keep, sx, sy;
+  [[gnu::always_inline]] void operator()(const double* f, double* o) const {
+    const double rho = density(f);
+    const double jx = momentum_x(f), jy = momentum_y(f);
+    const bool pos = rho > 1e-15;
+    const double safe = pos ? rho : 1.0;
+    const double ux = (pos ? jx / safe : 0.0) + sx;
+    const double uy = (pos ? jy / safe : 0.0) + sy;
+    double feq[9];
+    equilibrium(rho, ux, uy, feq);
+#pragma GCC unroll 19
+    for (int i = 0; i < 9; ++i) o[i] = keep * f[i] + omega * feq[i];
+  }
+};
+
+}  // namespace
+
+PyLbmGrid::PyLbmGrid(const PyLbmConfig& config) : width_(config.width), height_(config.height) {
+  n_ = lbm::checked_mul(width_, height_);
+  omega_ = config.omega();
+  body_force_ = config.body_force;
+  pop_.resize(lbm::checked_mul(9, n_));
+#pragma GCC unroll 19
+  for (int i = 0; i < 9; ++i) {
+    std::fill(pop_.begin() + static_cast<std::ptrdiff_t>(i * n_),
+              pop_.begin() + static_cast<std::ptrdiff_t>((i + 1) * n_), kWeights[i]);
+  }
+  scratch_ = pop_;
+}
+
+void PyLbmGrid::step() {
+  if (n_ == 0) {
+    ++step_count_;
+    return;
+  }
+  const BgkShifted collide{omega_, 1.0 - omega_, 0.5 * body_force_[0] / omega_,
+                           0.5 * body_force_[1] / omega_};
+  fused_rows<false>(pop_.data(), scratch_.data(), width_, height_, nullptr, 0, height_, collide);
+  pop_.swap(scratch_);
+  ++step_count_;
+}
+
+double PyLbmGrid::cell_density(size_t c) const {
+  double f[9];
+#pragma GCC unroll 19
+  for (int i = 0; i < 9; ++i) f[i] = pop_[static_cast<size_t>(i) * n_ + c];
+  return density(f);
+}
+
+std::array<double, 2> PyLbmGrid::cell_velocity(size_t c) const {
+  double f[9];
+#pragma GCC unroll 19
+  for (int i = 0; i < 9; ++i) f[i] = pop_[static_cast<size_t>(i) * n_ + c];
+  const double rho = density(f);
+  if (rho < 1e-15) return {0.0, 0.0};
+  return {momentum_x(f) / rho, momentum_y(f) / rho};
+}
+
+double PyLbmGrid::density_at(uint64_t x, uint64_t y) const {
+  if (x >= width_ || y >= height_) return 0.0;
+  return cell_density(x + y * width_);
+}
+
+std::array<double, 2> PyLbmGrid::velocity_at(uint64_t x, uint64_t y) const {
+  if (x >= width_ || y >= height_) return {0.0, 0.0};
+  return cell_velocity(x + y * width_);
+}
+
+std::vector<double> PyLbmGrid::density_field() const {
+  std::vector<double> out(n_);
+  for (size_t c = 0; c < n_; ++c) out[c] = cell_density(c);
+  return out;
+}
+
+std::vector<double> PyLbmGrid::velocity_field() const {
+  std::vector<double> out(2 * n_);
+  for (size_t c = 0; c < n_; ++c) {
+    const auto u = cell_velocity(c);
+    out[2 * c] = u[0];
+    out[2 * c + 1] = u[1];
+  }
+  return out;
+}
+
+}  // namespace kinetra::fluids::world
