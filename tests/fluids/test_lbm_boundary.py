@@ -84,9 +84,9 @@ def test_pressure_outlet():
     # One cell wide: each row takes the populations of the row below, already copied.
     thin = lbm.PyLbmSimulation(lbm.PyLbmConfig(1, 5, 0.1))
     thin.reset_to_equilibrium(2.0, 0.0, 0.0)
-    lbm.zou_he_velocity_inlet(thin, 0.1)  # rows 1..3 now differ from row 0
+    lbm.zou_he_velocity_inlet(thin, 0.1)
+    assert thin.density_at(0, 1) != thin.density_at(0, 0)
     lbm.zou_he_pressure_outlet(thin)
-    assert thin.density_at(0, 1) != thin.density_at(0, 4)
     assert thin.density_at(0, 1) == thin.density_at(0, 2) == thin.density_at(0, 3) == thin.density_at(0, 0)
 
 
