@@ -56,7 +56,7 @@ PyLbmSimulation::PyLbmSimulation(const PyLbmConfig& config)
   body_force_ = config.body_force;
   double feq[9];
   equilibrium(config.init_density, config.init_velocity[0], config.init_velocity[1], feq);
-  pop_.resize(checked_mul(9, n_));
+  pop_.resize(checked_doubles(checked_mul(9, n_)));
 #pragma GCC unroll 19
   for (int i = 0; i < 9; ++i) {
     std::fill(pop_.begin() + static_cast<std::ptrdiff_t>(i * n_),

@@ -100,7 +100,7 @@ PyLbm3dSimulation::PyLbm3dSimulation(const PyLbm3dConfig& config)
   const auto& F = config.body_force;
   double feq[19];
   equilibrium(config.init_density, u0[0] + F[0], u0[1] + F[1], u0[2] + F[2], feq);
-  pop_.resize(checked_mul(19, n_));
+  pop_.resize(checked_doubles(checked_mul(19, n_)));
 #pragma GCC unroll 19
   for (int i = 0; i < 19; ++i) {
     std::fill(pop_.begin() + static_cast<std::ptrdiff_t>(i * n_),

@@ -112,4 +112,10 @@ inline size_t checked_mul(size_t a, size_t b) {
   return a * b;
 }
 
+/// A count of doubles that one buffer can hold; anything larger cannot be allocated.
+inline size_t checked_doubles(size_t n) {
+  if (n > std::numeric_limits<std::ptrdiff_t>::max() / sizeof(double)) throw std::bad_alloc();
+  return n;
+}
+
 }  // namespace kinetra::fluids::lbm

@@ -42,6 +42,7 @@ std::pair<size_t, size_t> PySphSimulation::add_particles(const std::vector<Vec3>
 void PySphSimulation::add_particle_block(const Vec3& origin, size_t nx, size_t ny, size_t nz,
                                          double dx) {
   if (nx == 0 || ny == 0 || nz == 0) return;
+  reserve_block(p_, nx, ny, nz);
   for (size_t iz = 0; iz < nz; ++iz)
     for (size_t iy = 0; iy < ny; ++iy)
       for (size_t ix = 0; ix < nx; ++ix)

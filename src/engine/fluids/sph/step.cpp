@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace kinetra::fluids::sph {
 
@@ -138,6 +139,21 @@ inline void add_force(const Factors& f, const Particles& p, size_t i, size_t j, 
 }
 
 }  // namespace
+
+void reserve_block(Particles& p, size_t nx, size_t ny, size_t nz) {
+  const size_t max = std::numeric_limits<size_t>::max();
+  size_t count = nx;
+  if (ny != 0 && count > max / ny) throw std::bad_alloc();
+  count *= ny;
+  if (nz != 0 && count > max / nz) throw std::bad_alloc();
+  count *= nz;
+  const size_t n = p.positions.size();
+  if (count > p.positions.max_size() - n) throw std::bad_alloc();
+  p.positions.reserve(n + count);
+  p.velocities.reserve(n + count);
+  p.densities.reserve(n + count);
+  p.pressures.reserve(n + count);
+}
 
 void sph_step(Particles& p, const SphParams& params, PressureLaw law, double dt,
               StepWorkspace& ws) {

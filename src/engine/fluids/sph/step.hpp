@@ -36,6 +36,10 @@ struct Particles {
   std::vector<double> pressures;
 };
 
+/// Makes room for a lattice of nx * ny * nz more particles up front, so that a block too large to
+/// hold fails at once (std::bad_alloc) instead of after filling memory.
+void reserve_block(Particles& p, size_t nx, size_t ny, size_t nz);
+
 /// Buffers reused from step to step (neighbour lists, cell grid, accelerations).
 struct StepWorkspace {
   std::vector<uint32_t> nb_start;

@@ -37,7 +37,7 @@ PyLbmGrid::PyLbmGrid(const PyLbmConfig& config) : width_(config.width), height_(
   n_ = lbm::checked_mul(width_, height_);
   omega_ = config.omega();
   body_force_ = config.body_force;
-  pop_.resize(lbm::checked_mul(9, n_));
+  pop_.resize(lbm::checked_doubles(lbm::checked_mul(9, n_)));
 #pragma GCC unroll 19
   for (int i = 0; i < 9; ++i) {
     std::fill(pop_.begin() + static_cast<std::ptrdiff_t>(i * n_),

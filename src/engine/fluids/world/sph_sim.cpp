@@ -11,6 +11,7 @@ void PySphSim::add_particle(const Vec3& pos) {
 
 void PySphSim::add_particle_block(const Vec3& origin, size_t nx, size_t ny, size_t nz, double dx) {
   if (nx == 0 || ny == 0 || nz == 0) return;
+  sph::reserve_block(p_, nx, ny, nz);
   for (size_t iz = 0; iz < nz; ++iz)
     for (size_t iy = 0; iy < ny; ++iy)
       for (size_t ix = 0; ix < nx; ++ix)
