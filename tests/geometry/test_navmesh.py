@@ -101,7 +101,7 @@ def cross(u, w):
 
 
 def ref_funnel(start, portals, off=0):
-    """The funnel as specified: one nested call per corner, on the portals from `off` on."""
+    """The funnel written plainly: one nested call per corner, on the portals from `off` on."""
     if off >= len(portals):
         return [start]
     a = (start[0], start[2])
