@@ -1,7 +1,9 @@
 """World step: spheres in a box, the reference all-pairs contact phase against the fast paths.
 
 Scenes: n unit-mass spheres of radius 0.5 placed uniformly at random in a cube, zero gravity,
-random velocities; "dense" fills about 30 % of the cube with sphere volume, "sparse" about 1 %.
+random velocities; "dense" fills about 30 % of the cube with sphere volume, "sparse" about 1 %;
+"ground" is the dense scene under gravity resting on one static sphere a hundred times larger
+(the ground), which the fast path keeps out of its grid.
 Paths: "reference" is the plain loop over all pairs; "scan" tests all pairs over a flat copy of
 the positions, several at a time; "auto" is the default fast path (a uniform grid that visits only
 nearby bodies, or the scan for small worlds). Each path starts from the same state; the table prints body-steps per second, pair tests per
@@ -17,7 +19,7 @@ import time
 from kinetra import PhysicsWorld, RigidBodyConfig
 
 SIZES = [1000, 4000, 16000]
-SCENES = {"dense": 0.30, "sparse": 0.01}
+SCENES = {"dense": 0.30, "sparse": 0.01, "ground": 0.30}
 PATHS = ["reference", "scan", "auto"]
 RADIUS = 0.5
 
@@ -33,11 +35,16 @@ def machine():
     return platform.processor() or platform.machine()
 
 
-def build(n, fill, path, seed=1):
+def build(n, fill, path, seed=1, ground=False):
     side = (n * (4.0 / 3.0) * math.pi * RADIUS**3 / fill) ** (1.0 / 3.0)
     rng = random.Random(seed)
-    w = PhysicsWorld(gy=0.0)
+    w = PhysicsWorld(gy=-9.81 if ground else 0.0)
     w._set_contact_path(path)
+    if ground:
+        g = RigidBodyConfig.static_body(side / 2, -100 * RADIUS, side / 2)
+        g.add_sphere(100 * RADIUS)
+        w.add_rigid_body(g)
+        n -= 1
     for _ in range(n):
         c = RigidBodyConfig.dynamic(1.0, rng.uniform(0, side), rng.uniform(0, side), rng.uniform(0, side))
         c.add_sphere(RADIUS)
@@ -78,7 +85,7 @@ def main():
             ref_snap = None
             for path in PATHS:
                 steps = ref_steps if path == "reference" else max(ref_steps, 20)
-                w = build(n, fill, path)
+                w = build(n, fill, path, ground=scene == "ground")
                 secs, tests, snap = run(w, steps, check_at=ref_steps)
                 rate = n * steps / secs
                 if path == "reference":

@@ -96,19 +96,51 @@ def test_body_thrown_by_a_push_meets_later_bodies_at_its_new_place(path):
     assert w._contact_stats()[1] is (path == "grid")
 
 
-def test_grid_falls_back_where_it_cannot_be_exact():
+def test_balls_raining_onto_a_giant_ground_sphere():
+    # The default path keeps the grid for the small balls and tests the ground against all.
+    rng = random.Random(7)
+    balls = [(rng.uniform(-6, 6), rng.uniform(0.2, 8), rng.uniform(-6, 6)) for _ in range(1250)]
+    worlds = {}
+    for path in ("reference", "auto"):
+        w = PhysicsWorld(gy=-9.81)
+        w._set_contact_path(path)
+        for p in balls[:600]:
+            w.add_sphere_body(1.0, *p, 0.3)
+        ground = RigidBodyConfig.static_body(0.0, -100.0, 0.0)
+        ground.add_sphere(100.0)
+        w.add_rigid_body(ground)
+        for p in balls[600:]:
+            w.add_sphere_body(1.0, *p, 0.3)
+        worlds[path] = w
+    for _ in range(25):
+        for w in worlds.values():
+            w.step(1.0 / 60.0)
+        assert snapshot(worlds["auto"]) == snapshot(worlds["reference"])
+    assert worlds["auto"]._contact_stats()[1] is True
+    assert any(c.body_b == 600 or c.body_a == 600 for c in worlds["auto"].get_contacts())
+
+
+@pytest.mark.parametrize(
+    "radii, grid",
+    [
+        ([float("inf")] + [1.0] * 60, True),  # the giant is tested against all, outside the grid
+        ([5.0] * 3 + [0.1] * 60, True),
+        ([float("inf")] * 61, False),  # no finite cell size: the plain scan
+        ([1e-200] * 61, False),  # squares underflow: the plain scan
+    ],
+)
+def test_giant_and_degenerate_spheres(radii, grid):
     worlds = []
     for path in ("reference", "grid"):
         w = PhysicsWorld(gy=0.0)
         w._set_contact_path(path)
-        w.add_sphere_body(1.0, 0.0, 0.0, 0.0, float("inf"))  # overlaps everything
-        for i in range(60):
-            w.add_sphere_body(1.0, 3.0 * i, 0.0, 0.0, 1.0)
+        for i, r in enumerate(radii):
+            w.add_sphere_body(1.0, 1.5 * (i % 8), 1.5 * (i // 8), 0.0, r)
+        w.step(0.01)
         w.step(0.01)
         worlds.append(w)
-    assert worlds[1]._contact_stats()[1] is False
+    assert worlds[1]._contact_stats()[1] is grid
     assert snapshot(worlds[1]) == snapshot(worlds[0])
-    assert worlds[1].contact_count() >= 1
 
 
 def test_unknown_contact_path():

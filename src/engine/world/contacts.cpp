@@ -70,7 +70,8 @@ constexpr double kMaxRadius = 1e150;
 constexpr double kMaxCellsPerAxis = 1 << 20;
 // Heuristics of the automatic choice (speed only, never results).
 constexpr size_t kGridMinBodies = 1024;
-constexpr double kGridMaxSpread = 8.0;  // largest radius over mean radius
+constexpr double kLargeRadius =
+    4.0;  // radius over the median from which a sphere stays out of the grid
 
 }  // namespace
 
@@ -279,24 +280,41 @@ bool PyPhysicsWorld::contacts_grid(double dt) {
   ContactScratch& s = scratch_;
   const size_t m = s.handle.size();
   if (m < 2 || m > static_cast<size_t>(INT32_MAX) / 4) return false;  // cell indices are int32
+  if (path_ == ContactPath::Auto && m < kGridMinBodies) return false;
 
-  double rmax = 0.0, rsum = 0.0;
-  for (double r : s.r) {
-    rmax = std::max(rmax, r);
-    rsum += r;
+  // Spheres much larger than the typical one stay out of the grid (its cells would have to be
+  // as large as they are): every other body is tested against them explicitly. At most `lmax`
+  // of them, so that this stays cheap; the grid's cells grow instead.
+  const size_t lmax = std::max<size_t>(8, m / 64);
+  s.radius_sorted.assign(s.r.begin(), s.r.end());
+  auto nth = [&](size_t i) {
+    std::nth_element(s.radius_sorted.begin(), s.radius_sorted.begin() + static_cast<ptrdiff_t>(i),
+                     s.radius_sorted.end());
+    return s.radius_sorted[i];
+  };
+  double large_from = kLargeRadius * nth(m / 2);
+  if (m > lmax) large_from = std::max(large_from, nth(m - 1 - lmax));
+  s.large.clear();
+  s.is_large.assign(m, 0);
+  double rmax = 0.0;
+  for (size_t k = 0; k < m; ++k) {
+    if (!(s.r[k] <= large_from)) {
+      s.is_large[k] = 1;
+      s.large.push_back(static_cast<uint32_t>(k));
+    } else {
+      rmax = std::max(rmax, s.r[k]);
+    }
   }
   if (!(rmax >= kMinRadius && rmax <= kMaxRadius)) return false;
-  if (path_ == ContactPath::Auto &&
-      (m < kGridMinBodies || rmax > kGridMaxSpread * (rsum / static_cast<double>(m)))) {
-    return false;
-  }
 
-  // Bounding box of the finite positions.
+  // Bounding box of the finite positions of the bodies in the grid.
   double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
   size_t finite = 0;
   for (size_t k = 0; k < m; ++k) {
     const double p[3] = {s.px[k], s.py[k], s.pz[k]};
-    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+    if (s.is_large[k] || !std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+      continue;
+    }
     ++finite;
     for (int a = 0; a < 3; ++a) {
       lo[a] = std::min(lo[a], p[a]);
@@ -305,8 +323,8 @@ bool PyPhysicsWorld::contacts_grid(double dt) {
   }
   if (finite < 2) return false;
 
-  // Cell edge: at least the largest diameter with its margin, grown until the grid has about as
-  // many cells as bodies.
+  // Cell edge: at least the largest diameter in the grid with its margin, grown until the grid
+  // has about as many cells as bodies.
   double ext[3];
   for (int a = 0; a < 3; ++a) ext[a] = hi[a] - lo[a];
   if (!std::isfinite(ext[0]) || !std::isfinite(ext[1]) || !std::isfinite(ext[2])) return false;
@@ -340,7 +358,7 @@ bool PyPhysicsWorld::contacts_grid(double dt) {
   s.body_entry.assign(m, UINT32_MAX);  // no entry for a body outside the grid
   s.cell_start.assign(ncells + 1, 0);
   for (size_t k = 0; k < m; ++k) {
-    s.body_cell[k] = g.cell(s.px[k], s.py[k], s.pz[k]);
+    s.body_cell[k] = s.is_large[k] ? -1 : g.cell(s.px[k], s.py[k], s.pz[k]);
     if (s.body_cell[k] >= 0) ++s.cell_start[static_cast<size_t>(s.body_cell[k]) + 1];
   }
   for (size_t c = 0; c < ncells; ++c) s.cell_start[c + 1] += s.cell_start[c];
@@ -360,6 +378,7 @@ bool PyPhysicsWorld::contacts_grid(double dt) {
   for (size_t k = 0; k < m; ++k) s.xyzr[k] = {s.px[k], s.py[k], s.pz[k], s.r[k]};
 
   auto relocate = [&](size_t k) {
+    if (s.is_large[k]) return;
     const auto& p = s.xyzr[k];
     const int32_t c = g.cell(p[0], p[1], p[2]);
     if (c == s.body_cell[k]) return;
@@ -372,8 +391,9 @@ bool PyPhysicsWorld::contacts_grid(double dt) {
     s.extra_head[uc] = static_cast<int32_t>(s.extra_nodes.size() - 1);
     s.row_has_extra[uc / static_cast<size_t>(g.nx)] = 1;
   };
-  // Bodies after `a` in the 27 cells around `cell` (unordered; each at most once), into
-  // s.candidates[0, ncand). Local copies of the arrays keep the loops in registers.
+  // Bodies after `a` in the 27 cells around `cell`, then the large ones after `a` (unordered;
+  // each at most once), into s.candidates[0, ncand). Local copies of the arrays keep the loops
+  // in registers.
   size_t ncand = 0;
   auto gather = [&](int32_t cell, size_t a) {
     ncand = 0;
@@ -411,6 +431,12 @@ bool PyPhysicsWorld::contacts_grid(double dt) {
         }
       }
     }
+    if (s.candidates.size() < ncand + s.large.size()) {
+      s.candidates.resize(2 * (ncand + s.large.size()));
+    }
+    for (const uint32_t k : s.large) {
+      if (k > a) s.candidates[ncand++] = k;
+    }
   };
 
   // For each body a in order, the reference meets, after the last contact partner `last`, the
@@ -418,7 +444,33 @@ bool PyPhysicsWorld::contacts_grid(double dt) {
   // only a and its partner move, so that b is the lowest overlapping candidate above `last`.
   const double beta = config_.baumgarte_factor;
   uint64_t tests = 0;
+  auto resolve = [&](size_t a, size_t b) {
+    const auto pa = s.xyzr[a];
+    const double dx = s.xyzr[b][0] - pa[0], dy = s.xyzr[b][1] - pa[1], dz = s.xyzr[b][2] - pa[2];
+    InternalBody& A = *slots_[s.handle[a]];
+    InternalBody& B = *slots_[s.handle[b]];
+    resolve_pair(A, B, s.handle[a], s.handle[b], pa[3], s.xyzr[b][3], Vec3{dx, dy, dz},
+                 dx * dx + dy * dy + dz * dz, dt, beta, contacts_);
+    s.xyzr[a] = {A.position[0], A.position[1], A.position[2], pa[3]};
+    s.xyzr[b] = {B.position[0], B.position[1], B.position[2], s.xyzr[b][3]};
+    relocate(b);
+    relocate(a);
+  };
+  auto overlaps = [&](const std::array<double, 4>& pa, size_t k) {
+    ++tests;
+    const auto& pk = s.xyzr[k];
+    const double dx = pk[0] - pa[0], dy = pk[1] - pa[1], dz = pk[2] - pa[2];
+    const double rs = pa[3] + pk[3];
+    return dx * dx + dy * dy + dz * dz < rs * rs;
+  };
   for (size_t a = 0; a + 1 < m; ++a) {
+    if (s.is_large[a]) {
+      // A large body is tested against every later body, in order.
+      for (size_t k = a + 1; k < m; ++k) {
+        if (overlaps(s.xyzr[a], k)) resolve(a, k);
+      }
+      continue;
+    }
     int32_t cell = s.body_cell[a];
     if (cell < 0) continue;
     gather(cell, a);
@@ -430,24 +482,11 @@ bool PyPhysicsWorld::contacts_grid(double dt) {
       for (size_t c = 0; c < ncand; ++c) {
         const uint32_t k = cand[c];
         if (k <= last || k >= best) continue;
-        ++tests;
-        const auto& pk = s.xyzr[k];
-        const double dx = pk[0] - pa[0], dy = pk[1] - pa[1], dz = pk[2] - pa[2];
-        const double rs = pa[3] + pk[3];
-        if (dx * dx + dy * dy + dz * dz < rs * rs) best = k;
+        if (overlaps(pa, k)) best = k;
       }
       if (best == m) break;
-      const size_t b = best;
-      const double dx = s.xyzr[b][0] - pa[0], dy = s.xyzr[b][1] - pa[1], dz = s.xyzr[b][2] - pa[2];
-      InternalBody& A = *slots_[s.handle[a]];
-      InternalBody& B = *slots_[s.handle[b]];
-      resolve_pair(A, B, s.handle[a], s.handle[b], pa[3], s.xyzr[b][3], Vec3{dx, dy, dz},
-                   dx * dx + dy * dy + dz * dz, dt, beta, contacts_);
-      s.xyzr[a] = {A.position[0], A.position[1], A.position[2], pa[3]};
-      s.xyzr[b] = {B.position[0], B.position[1], B.position[2], s.xyzr[b][3]};
-      relocate(b);
-      relocate(a);
-      last = b;
+      resolve(a, best);
+      last = best;
       if (s.body_cell[a] != cell) {
         // a left its cell: the later candidates come from its new neighbourhood.
         cell = s.body_cell[a];

@@ -84,6 +84,9 @@ struct ContactScratch {
   };
   std::vector<ExtraNode> extra_nodes;
   std::vector<uint32_t> candidates;
+  std::vector<double> radius_sorted;
+  std::vector<uint32_t> large;  // bodies tested against all others instead of through the grid
+  std::vector<uint8_t> is_large;
   std::vector<double> radius_of_slot;
   uint64_t pair_tests = 0;  // pair tests of the last step (for benchmarks)
   bool used_grid = false;   // whether the last step's contact phase used the grid
