@@ -279,17 +279,31 @@ def test_flat_triangle_is_never_found():
     assert m.find_triangle([1.0, 0.0, 0.0]) == 1
 
 
-def test_grid_location_matches_a_full_scan():
+@pytest.mark.parametrize("scale, offset", [(1.0, 0.0), (1e-3, 1e6), (1e5, -3e7)])
+def test_grid_location_matches_a_full_scan(scale, offset):
     verts, tris = grid_mesh(24, 18, holes={(3, 4), (10, 10), (11, 10)}, jitter=0.3, seed=3)
-    # A few slivers and overlapping triangles too, so candidates from different sources mix.
     rng = random.Random(5)
+    # Overlapping triangles across the mesh, and thin slivers of every aspect ratio, so that
+    # candidates from the cells and from the list tested everywhere interleave.
     tris += [[rng.randrange(len(verts)) for _ in range(3)] for _ in range(40)]
+    for k in range(12):
+        base = len(verts)
+        x, z = rng.uniform(0, 20), rng.uniform(0, 15)
+        verts += [[x, 0.0, z], [x + 3.0, 0.0, z + 0.5], [x + 1.5, 0.0, z + 0.25 + 10.0**-k]]
+        tris.append([base, base + 1, base + 2])
+    verts = [[v[0] * scale + offset, v[1], v[2] * scale + offset] for v in verts]
     m = NavMesh(verts, tris)
-    points = [[rng.uniform(-1, 25), 0.0, rng.uniform(-1, 19)] for _ in range(700)]
-    for t in rng.sample(tris, 200):  # points on edges and at vertices
+
+    def at(x, z):
+        return [x * scale + offset, 0.0, z * scale + offset]
+
+    points = [at(rng.uniform(-1, 25), rng.uniform(-1, 19)) for _ in range(250)]
+    for t in rng.sample(tris, 100):  # on edges, at vertices, and just beside them
         a, b = verts[t[0]], verts[t[1]]
         s = rng.choice([0.0, 0.5, 1.0, rng.random()])
-        points.append([a[0] + s * (b[0] - a[0]), 0.0, a[2] + s * (b[2] - a[2])])
+        for nudge in (0.0, 1e-9, -1e-9, 1e-7):
+            points.append([a[0] + s * (b[0] - a[0]) + nudge * scale, 0.0,
+                           a[2] + s * (b[2] - a[2]) - nudge * scale])
     for p in points:
         assert m.find_triangle(p) == ref_find_triangle(verts, tris, p), p
 
