@@ -1,5 +1,7 @@
 #include "engine/solids/md/pair_pass.hpp"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -52,6 +54,149 @@ inline void pair(const LjParams& p, const PairConstants& c, const double* xj, co
 bool same_params(const LjParams& a, const LjParams& b) {
   return a.box_size == b.box_size && a.epsilon == b.epsilon && a.sigma == b.sigma &&
          a.cutoff == b.cutoff;
+}
+
+// Buffers of one atom's partners: separations and r2 after the filter, then the force
+// components g*d and the pair energies in their place.
+struct Stage {
+  double* x;
+  double* y;
+  double* z;
+  double* r2;
+  uint32_t* kept;
+};
+
+bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+
+// Candidates from `done` on, scalar; returns the new kept count.
+size_t filter(const LjParams& p, const PairConstants& c, const double* pos, const double xj[3],
+              const uint32_t* list, size_t m, const Stage& st, size_t done, size_t cnt) {
+  for (size_t t = done; t < m; ++t) {
+    const uint32_t k = list[t];
+    const double dx = min_image(pos[3 * k] - xj[0], p.box_size, c.half_box);
+    const double dy = min_image(pos[3 * k + 1] - xj[1], p.box_size, c.half_box);
+    const double dz = min_image(pos[3 * k + 2] - xj[2], p.box_size, c.half_box);
+    const double r2 = (dx * dx + dy * dy) + dz * dz;
+    st.x[cnt] = dx;
+    st.y[cnt] = dy;
+    st.z[cnt] = dz;
+    st.r2[cnt] = r2;
+    st.kept[cnt] = k;
+    cnt += !(r2 >= c.rc2 || r2 < 1e-20);  // written always, kept by advancing
+  }
+  return cnt;
+}
+
+void pair_terms(const LjParams& p, const PairConstants& c, const Stage& st, size_t from,
+                size_t cnt) {
+  for (size_t u = from; u < cnt; ++u) {
+    const double r2 = st.r2[u];
+    const double s2 = c.sig2 / r2;
+    const double s6 = s2 * s2 * s2;
+    const double g = (2.0 * s6 * s6 - s6) * 24.0 * p.epsilon / r2;
+    st.x[u] = g * st.x[u];
+    st.y[u] = g * st.y[u];
+    st.z[u] = g * st.z[u];
+    st.r2[u] = 4.0 * p.epsilon * s6 * (s6 - 1.0) - c.shift;
+  }
+}
+
+// The same operations four lanes at a time (no fused multiply-add: the target adds only AVX2).
+struct PackTable {
+  int32_t d[16][8];  // lane pairs of the kept doubles, in order
+  int32_t k[16][8];  // lanes of the kept indices
+};
+constexpr PackTable make_pack_table() {
+  PackTable t{};
+  for (int mask = 0; mask < 16; ++mask) {
+    int o = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+      if (mask & (1 << lane)) {
+        t.d[mask][2 * o] = 2 * lane;
+        t.d[mask][2 * o + 1] = 2 * lane + 1;
+        t.k[mask][o] = lane;
+        ++o;
+      }
+    }
+  }
+  return t;
+}
+constexpr PackTable kPack = make_pack_table();
+
+__attribute__((target("avx2"))) inline void store_packed(double* dst, __m256d v, __m256i perm) {
+  _mm256_storeu_pd(dst, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), perm)));
+}
+
+// min_image on four lanes: d - L where d > L/2, else d + L where d < -L/2, else d.
+__attribute__((target("avx2"))) inline __m256d image4(__m256d d, __m256d box, __m256d half,
+                                                      __m256d neg_half) {
+  const __m256d up = _mm256_add_pd(d, box), down = _mm256_sub_pd(d, box);
+  const __m256d r = _mm256_blendv_pd(d, up, _mm256_cmp_pd(d, neg_half, _CMP_LT_OQ));
+  return _mm256_blendv_pd(r, down, _mm256_cmp_pd(d, half, _CMP_GT_OQ));
+}
+
+__attribute__((target("avx2"))) size_t filter_avx2(const LjParams& p, const PairConstants& c,
+                                                   const double* pos, const double xj[3],
+                                                   const uint32_t* list, size_t m, const Stage& st,
+                                                   size_t& done) {
+  const __m256d box = _mm256_set1_pd(p.box_size);
+  const __m256d half = _mm256_set1_pd(c.half_box);
+  const __m256d neg_half = _mm256_set1_pd(-c.half_box);
+  const __m256d rc2 = _mm256_set1_pd(c.rc2);
+  const __m256d tiny = _mm256_set1_pd(1e-20);
+  const __m256d x0 = _mm256_set1_pd(xj[0]), y0 = _mm256_set1_pd(xj[1]), z0 = _mm256_set1_pd(xj[2]);
+  size_t cnt = 0, t = 0;
+  for (; t + 4 <= m; t += 4) {
+    const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list + t));
+    const __m128i k3 = _mm_add_epi32(_mm_add_epi32(k, k), k);
+    const __m256d dx =
+        image4(_mm256_sub_pd(_mm256_i32gather_pd(pos, k3, 8), x0), box, half, neg_half);
+    const __m256d dy =
+        image4(_mm256_sub_pd(_mm256_i32gather_pd(pos + 1, k3, 8), y0), box, half, neg_half);
+    const __m256d dz =
+        image4(_mm256_sub_pd(_mm256_i32gather_pd(pos + 2, k3, 8), z0), box, half, neg_half);
+    const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                     _mm256_mul_pd(dz, dz));
+    const __m256d reject =
+        _mm256_or_pd(_mm256_cmp_pd(r2, rc2, _CMP_GE_OQ), _mm256_cmp_pd(r2, tiny, _CMP_LT_OQ));
+    const int mask = ~_mm256_movemask_pd(reject) & 0xF;
+    const __m256i perm = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPack.d[mask]));
+    store_packed(st.x + cnt, dx, perm);
+    store_packed(st.y + cnt, dy, perm);
+    store_packed(st.z + cnt, dz, perm);
+    store_packed(st.r2 + cnt, r2, perm);
+    const __m256i kperm = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPack.k[mask]));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(st.kept + cnt),
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(k), kperm)));
+    cnt += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(mask)));
+  }
+  done = t;
+  return cnt;
+}
+
+// Returns how many leading kept pairs it handled (a multiple of four).
+__attribute__((target("avx2"))) size_t pair_terms_avx2(const LjParams& p, const PairConstants& c,
+                                                       const Stage& st, size_t cnt) {
+  const __m256d sig2 = _mm256_set1_pd(c.sig2), two = _mm256_set1_pd(2.0),
+                k24 = _mm256_set1_pd(24.0), eps = _mm256_set1_pd(p.epsilon),
+                four = _mm256_set1_pd(4.0), one = _mm256_set1_pd(1.0),
+                shift = _mm256_set1_pd(c.shift);
+  size_t u = 0;
+  for (; u + 4 <= cnt; u += 4) {
+    const __m256d r2 = _mm256_loadu_pd(st.r2 + u);
+    const __m256d s2 = _mm256_div_pd(sig2, r2);
+    const __m256d s6 = _mm256_mul_pd(_mm256_mul_pd(s2, s2), s2);
+    const __m256d inner = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(two, s6), s6), s6);
+    const __m256d g = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(inner, k24), eps), r2);
+    _mm256_storeu_pd(st.x + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.x + u)));
+    _mm256_storeu_pd(st.y + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.y + u)));
+    _mm256_storeu_pd(st.z + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.z + u)));
+    const __m256d e =
+        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(four, eps), s6), _mm256_sub_pd(s6, one));
+    _mm256_storeu_pd(st.r2 + u, _mm256_sub_pd(e, shift));
+  }
+  return u;
 }
 
 }  // namespace
@@ -172,8 +317,9 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
     offsets_[j + 1] = partners_.size();
     max_partners_ = std::max(max_partners_, partners_.size() - first);
   }
-  buf_.resize(4 * max_partners_);
-  kept_.resize(max_partners_);
+  stride_ = max_partners_ + 4;
+  buf_.resize(4 * stride_);
+  kept_.resize(stride_);
   ref_pos_ = pos;
   built_for_ = p;
   valid_ = true;
@@ -192,49 +338,32 @@ double PairPass::compute(const LjParams& p, const std::vector<double>& pos,
   used_list_ = true;
   const PairConstants c = constants(p);
   const size_t n = pos.size() / 3;
-  const double box = p.box_size, half = c.half_box;
+  Stage st{buf_.data(), buf_.data() + stride_, buf_.data() + 2 * stride_, buf_.data() + 3 * stride_,
+           kept_.data()};
+  static const bool wide = has_avx2();
   double energy = 0.0;
-  // Per atom j: first the separations of all listed partners, keeping those that pass the
-  // cut-off test (written unconditionally, kept by advancing the count, so there is no
-  // unpredictable branch); then the kept pairs in list order.
-  double* bx = buf_.data();
-  double* by = bx + max_partners_;
-  double* bz = by + max_partners_;
-  double* br2 = bz + max_partners_;
-  uint32_t* kept = kept_.data();
+  // Per atom j: the separations of all listed partners, keeping those that pass the cut-off
+  // test; the force factor and pair energy of the kept pairs; then their sums in list order.
   for (size_t j = 0; j < n; ++j) {
-    const double xj = pos[3 * j], yj = pos[3 * j + 1], zj = pos[3 * j + 2];
+    const double xj[3] = {pos[3 * j], pos[3 * j + 1], pos[3 * j + 2]};
     const uint32_t* list = partners_.data() + offsets_[j];
     const size_t m = offsets_[j + 1] - offsets_[j];
-    size_t cnt = 0;
-    for (size_t t = 0; t < m; ++t) {
-      const uint32_t k = list[t];
-      const double dx = min_image(pos[3 * k] - xj, box, half);
-      const double dy = min_image(pos[3 * k + 1] - yj, box, half);
-      const double dz = min_image(pos[3 * k + 2] - zj, box, half);
-      const double r2 = (dx * dx + dy * dy) + dz * dz;
-      bx[cnt] = dx;
-      by[cnt] = dy;
-      bz[cnt] = dz;
-      br2[cnt] = r2;
-      kept[cnt] = k;
-      cnt += !(r2 >= c.rc2 || r2 < 1e-20);
-    }
+    size_t cnt = 0, done = 0;
+    if (wide) cnt = filter_avx2(p, c, pos.data(), xj, list, m, st, done);
+    cnt = filter(p, c, pos.data(), xj, list, m, st, done, cnt);
+    size_t u = wide ? pair_terms_avx2(p, c, st, cnt) : 0;
+    pair_terms(p, c, st, u, cnt);
     double fjx = force[3 * j], fjy = force[3 * j + 1], fjz = force[3 * j + 2];
-    for (size_t u = 0; u < cnt; ++u) {
-      const double r2 = br2[u];
-      const double s2 = c.sig2 / r2;
-      const double s6 = s2 * s2 * s2;
-      const double g = (2.0 * s6 * s6 - s6) * 24.0 * p.epsilon / r2;
-      const double gx = g * bx[u], gy = g * by[u], gz = g * bz[u];
-      double* fk = &force[3 * static_cast<size_t>(kept[u])];
+    for (u = 0; u < cnt; ++u) {
+      const double gx = st.x[u], gy = st.y[u], gz = st.z[u];
+      double* fk = &force[3 * static_cast<size_t>(st.kept[u])];
       fk[0] += gx;
       fk[1] += gy;
       fk[2] += gz;
       fjx -= gx;
       fjy -= gy;
       fjz -= gz;
-      energy += 4.0 * p.epsilon * s6 * (s6 - 1.0) - c.shift;
+      energy += st.r2[u];
     }
     force[3 * j] = fjx;
     force[3 * j + 1] = fjy;

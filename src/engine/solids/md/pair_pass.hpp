@@ -51,6 +51,7 @@ class PairPass {
   std::vector<uint32_t> cell_of_, cell_start_, cell_atoms_, scratch_;
   // Per-atom buffers of the pair pass, sized to the longest partner list.
   size_t max_partners_ = 0;
+  size_t stride_ = 0;
   std::vector<double> buf_;
   std::vector<uint32_t> kept_;
 };
