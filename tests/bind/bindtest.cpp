@@ -51,6 +51,10 @@ struct NoCtor {
   uint32_t n = 0;
 };
 
+// Its definition is wrong (the signature names a parameter the callable lacks): its class
+// object cannot be created.
+struct Broken {};
+
 // Thread-bound.
 struct Bus {
   uint32_t count = 0;
@@ -79,6 +83,7 @@ KINETRA_BIND_DECLARE(bt::Holder)
 KINETRA_BIND_DECLARE(bt::Cell)
 KINETRA_BIND_DECLARE(bt::Doc)
 KINETRA_BIND_DECLARE(bt::NoCtor)
+KINETRA_BIND_DECLARE(bt::Broken)
 KINETRA_BIND_DECLARE(bt::Bus)
 KINETRA_BIND_DECLARE(bt::Model)
 
@@ -147,6 +152,16 @@ BIND_CLASS(bt::Cell, "Cell") {
     k.value += 1;
     throw kinetra::ValueError("cell refused");
   });
+  c.prop(
+      "limited", "The value; reading 13 panics, storing above 100 is refused.",
+      [](const Cell& k) {
+        if (k.value == 13) throw kinetra::Panic("unlucky");
+        return k.value;
+      },
+      bind::setter("v", [](Cell& k, uint64_t v) {
+        if (v > 100) throw kinetra::ValueError("too large");
+        k.value = v;
+      }));
   c.static_method("bump(cell, by)", "Adds `by`; the cell is borrowed before `by` is converted.",
                   [](Cell& k, uint64_t by) { k.value += by; });
 }
@@ -179,6 +194,11 @@ BIND_CLASS(bt::NoCtor, "NoCtor") {
   c.doc("Made only by its static method.");
   c.static_method("make(n)", "Make one.", [](uint32_t n) { return NoCtor{n}; });
   c.field("n", &NoCtor::n, "The n.", bind::readonly);
+}
+
+BIND_CLASS(bt::Broken, "Broken") {
+  c.doc("Never created.");
+  c.method("f($self, a)", "", [](const bt::Broken&) {});
 }
 
 BIND_CLASS(bt::Bus, "Bus") {
@@ -284,6 +304,12 @@ void add_conversions(Module& m) {
   m.add_function(
       "opt_arr3(x=None)", "", [](std::optional<Vec3> x) { return x; },
       bind::defaults(std::optional<Vec3>{}));
+  m.add_function("opt_vec(x)", "", [](std::optional<std::vector<double>> x) { return x; });
+  m.add_function("opt_arr4_f32(x)", "", [](std::optional<std::array<float, 4>> x) { return x; });
+  m.add_function("opt_tup(x)", "", [](std::optional<Tuple<uint32_t, uint32_t>> x) {
+    return x ? std::optional<std::pair<uint32_t, uint32_t>>({x->get<0>(), x->get<1>()})
+             : std::nullopt;
+  });
   m.add_function("opt_point(x)", "", [](std::optional<bt::Point> x) { return x; });
   m.add_function("bytes_in(x)", "", [](std::vector<uint8_t> x) { return Bytes{std::move(x)}; });
   m.add_function("dict_in(x)", "", [](std::unordered_map<uint64_t, std::vector<uint8_t>> x) {
@@ -323,6 +349,18 @@ void add_results(Module& m) {
   m.add_function("r_tuples()", "", [] {
     return std::vector<std::pair<size_t, double>>{{0, 1.5}, {3, -1.0}};
   });
+  m.add_function("r_f64_list()", "", [] { return std::make_pair(0.5, std::vector<double>{1, 2}); });
+  m.add_function("r_mesh()", "", [] {
+    return std::make_tuple(std::vector<double>{0, 1}, std::vector<double>{},
+                           std::vector<size_t>{2});
+  });
+  m.add_function("r_rows()", "", [] {
+    std::vector<std::tuple<double, double, double, double, double, double, double, double, double>>
+        rows;
+    rows.emplace_back(1, 2, 3, 4, 5, 6, 7, 8, 9);
+    return rows;
+  });
+  m.add_function("r_u64_f64()", "", [] { return std::make_pair(UINT64_MAX, -0.0); });
   m.add_function("r_opt(x)", "",
                  [](bool x) { return x ? std::optional<double>(2.5) : std::nullopt; });
   m.add_function("r_opt_tuple(x)", "", [](bool x) {
@@ -482,6 +520,12 @@ void module_body(Module& m) {
   add_results(m);
   add_errors(m);
   add_texts(m);
+  m.add_function("broken_class()", "The class object of a class whose definition is wrong.",
+                 [] { return bind::Obj{bind::class_object(bind::info_of<bt::Broken>())}; });
+  Module inner = Module::create("inner");
+  inner.add_class<bt::Shade>();  // the same class object as at the top level
+  inner.add_function("hello()", "", [] { return std::string("hi"); });
+  m.add_submodule(inner);
 }
 
 int exec_module(PyObject* m) {

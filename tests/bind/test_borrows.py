@@ -127,6 +127,15 @@ def _setter_error(c):
     c.value = "x"
 
 
+def _setter_body_error(c):
+    c.limited = 101
+
+
+def _getter_panic(c):
+    c.write(13)
+    c.limited
+
+
 @pytest.mark.parametrize(
     "fail, exc",
     [
@@ -137,6 +146,8 @@ def _setter_error(c):
         (_reentrant_raise, KeyError),
         (_argument_error, TypeError),
         (_setter_error, TypeError),
+        (_setter_body_error, ValueError),
+        (_getter_panic, BaseException),
     ],
 )
 def test_borrows_are_released_after_errors(fail, exc):

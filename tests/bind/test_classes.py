@@ -1,5 +1,6 @@
 """Class objects: docstrings and text signatures, attribute rules, argument matching, thread-bound
 classes and module shape."""
+import importlib
 import importlib.util
 import inspect
 import pickle
@@ -43,6 +44,37 @@ def test_reimport_reuses_class_objects_and_function_records():
     assert old_fn.__name__ == "args3"
     assert old_fn.__text_signature__ == "(a, b, c=3)"
     assert old_fn(1, 2) == (1, 2, 3)
+
+
+def test_submodule():
+    inner = bt.inner
+    assert bt.__all__[-1] == "inner"
+    assert inner.__name__ == "inner"  # a bare name, not attached to sys.modules
+    assert inner.__all__ == ["Shade", "hello"]
+    assert inner.Shade is bt.Shade
+    assert inner.hello() == "hi"
+    assert "inner" not in sys.modules and "kinetra_bindtest.inner" not in sys.modules
+    with pytest.raises(ModuleNotFoundError):
+        importlib.import_module("kinetra_bindtest.inner")
+
+
+def test_failed_class_initialisation():
+    for _ in range(2):  # nothing is left half-made
+        with pytest.raises(RuntimeError) as e:
+            bt.broken_class()
+        assert str(e.value) == "failed to initialise class Broken"
+        assert type(e.value.__cause__) is RuntimeError
+        assert "does not match its callable" in str(e.value.__cause__)
+
+
+def test_descriptors_check_the_receiver_type():
+    # The payload of one class is never read as another's.
+    with pytest.raises(TypeError, match="descriptor 'get' for 'Cell' objects doesn't apply"):
+        bt.Cell.get(bt.Point())
+    with pytest.raises(TypeError, match="descriptor 'value' for 'Cell' objects doesn't apply"):
+        bt.Cell.value.__set__(bt.Point(), 1)
+    with pytest.raises(TypeError, match="descriptor 'a' for 'Alpha' objects doesn't apply"):
+        bt.Model.Alpha.a.__get__(bt.Model.Beta(bt.Point()))
 
 
 # ---- docstrings and text signatures -------------------------------------------------------------
