@@ -32,6 +32,7 @@ struct Holder {
   double gain = 0.5;
   std::vector<double> values;
   std::optional<double> limit;
+  std::vector<Point> pts;
 };
 
 // The borrow probe.
@@ -122,6 +123,7 @@ BIND_CLASS(bt::Holder, "Holder") {
   c.field("gain", &Holder::gain, "A float whose setter parameter is v.", bind::set_name("v"));
   c.field("values", &Holder::values, "A list of floats.");
   c.field("limit", &Holder::limit, "An optional float; None clears it.");
+  c.field("pts", &Holder::pts, "A list of Points (copies both ways).");
   c.method("points($self, n)", "n copies of the point.", [](const Holder& h, size_t n) {
     return std::vector<bt::Point>(std::min<size_t>(n, 8), h.point);
   });
@@ -172,6 +174,7 @@ BIND_CLASS(bt::Doc, "Doc") {
   c.ctor(
       "Doc(a, b=1.0, v=...)",
       [](double a, double b, Vec3 v) {
+        if (a != a) throw kinetra::ValueError("a must be a number");
         return Doc{a, b, v, 7};
       },
       bind::defaults(1.0, Vec3{0.0, 0.0, -1.0}));

@@ -163,6 +163,13 @@ def test_classes_are_final():
         type("X", (bt.Point,), {})
 
 
+def test_failing_constructor():
+    with pytest.raises(ValueError, match="^a must be a number$"):
+        bt.Doc(float("nan"))
+    with pytest.raises(TypeError, match="^argument 'b': must be real number, not str$"):
+        bt.Doc(1, "x")
+
+
 def test_constructor_defaults_and_keywords():
     d = bt.Doc(a=3)
     assert (d.a, d.b, d.v) == (3.0, 1.0, [0.0, 0.0, -1.0])

@@ -313,6 +313,21 @@ def test_failed_setter_leaves_the_value():
     assert h.vec == [1.0, 2.0, 3.0]
 
 
+def test_list_of_own_class_objects_attribute():
+    h = bt.Holder()
+    p = bt.Point(1, 2)
+    h.pts = [p, bt.Point(3)]
+    p.x = 9.0  # stored as copies
+    assert [q.x for q in h.pts] == [1.0, 3.0]
+    h.pts[0].x = 7.0  # read as copies
+    assert h.pts[0].x == 1.0
+    with pytest.raises(TypeError, match=r"^argument 'pts': expected Point, got Cell$"):
+        h.pts = [bt.Point(), bt.Cell()]
+    with pytest.raises(TypeError, match=r"^argument 'pts': str is not accepted as a sequence$"):
+        h.pts = "ab"
+    assert [q.x for q in h.pts] == [1.0, 3.0]
+
+
 def test_optional_attribute_clears_with_none():
     h = bt.Holder()
     assert h.limit is None
