@@ -51,8 +51,11 @@ std::optional<ModalAnalysisResult> ModalAnalyzer::analyze(const PyFemMesh& mesh)
 
   ModalAnalysisResult res;
   const size_t m = num_modes < n ? num_modes : n;
-  // After the first deflation the working matrix is dense; until then it is K itself.
+  // The working copy is dense once a mode has been deflated; it is allocated before any pass so
+  // that a matrix too large for memory fails at once. Until the first deflation the products
+  // run over the sparse K, which holds the same values.
   std::vector<double> dense;
+  if (m >= 2) dense = K.to_dense();
   bool deflated = false;
   std::vector<double> v(n), w(n);
   auto multiply = [&]() {
@@ -85,10 +88,7 @@ std::optional<ModalAnalysisResult> ModalAnalyzer::analyze(const PyFemMesh& mesh)
     res.natural_frequencies.push_back(std::sqrt(std::fabs(lambda)));
     res.mode_shapes.push_back(v);
     if (mode + 1 < m) {  // the last mode's deflation would change nothing that is read
-      if (!deflated) {
-        dense = K.to_dense();
-        deflated = true;
-      }
+      deflated = true;
       for (size_t j = 0; j < n; ++j) {
         const double a = v[j] * lambda;
         double* row = dense.data() + j * n;
