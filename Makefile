@@ -36,7 +36,7 @@ asan: bootstrap
 	    --native-file build-asan.native.ini; \
 	else meson setup --reconfigure build-asan >/dev/null; fi
 	ninja -C build-asan -j $(JOBS)
-	KINETRA_BUILD_DIR=build-asan ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	KINETRA_BUILD_DIR=build-asan ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
 	  $(PYTHON) -m pytest -q -p no:cacheprovider tests $(PYTEST_ARGS)
 

@@ -155,7 +155,26 @@ void load(PyObject* o, std::unordered_map<uint64_t, std::vector<uint8_t>>& out) 
   out = std::move(m);
 }
 
-void load(PyObject* o, std::vector<double>& out) { load_vector(o, out); }
+void load(PyObject* o, std::vector<double>& out) {
+  // Bulk arrays are mostly lists or tuples of exact floats: read those without running any
+  // Python code, and fall back to the general path at the first other element.
+  if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) {
+    PyObject** items = PySequence_Fast_ITEMS(o);
+    const Py_ssize_t n = Py_SIZE(o);
+    std::vector<double> v(static_cast<size_t>(n));
+    Py_ssize_t i = 0;
+    for (; i < n; ++i) {
+      PyObject* item = items[i];
+      if (PyFloat_CheckExact(item)) v[static_cast<size_t>(i)] = PyFloat_AS_DOUBLE(item);
+      else break;
+    }
+    if (i == n) {
+      out = std::move(v);
+      return;
+    }
+  }
+  load_vector(o, out);
+}
 void load(PyObject* o, std::vector<std::vector<double>>& out) { load_vector(o, out); }
 void load(PyObject* o, std::vector<std::array<double, 3>>& out) { load_vector(o, out); }
 void load(PyObject* o, std::vector<uint32_t>& out) { load_vector(o, out); }
