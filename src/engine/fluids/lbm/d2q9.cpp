@@ -41,6 +41,12 @@ struct BgkForced {
   }
 };
 
+KINETRA_LBM_CLONES void fused_pass(const double* src, double* dst, size_t stride, size_t W,
+                                   size_t H, const uint8_t* kinds, size_t rows,
+                                   const BgkForced& collide) {
+  fused_rows<true>(src, dst, stride, W, H, kinds, 0, rows, collide);
+}
+
 }  // namespace
 
 PyLbmSimulation::PyLbmSimulation(const PyLbmConfig& config)
@@ -56,13 +62,7 @@ PyLbmSimulation::PyLbmSimulation(const PyLbmConfig& config)
   body_force_ = config.body_force;
   double feq[9];
   equilibrium(config.init_density, config.init_velocity[0], config.init_velocity[1], feq);
-  pop_.resize(checked_doubles(checked_mul(9, n_)));
-#pragma GCC unroll 19
-  for (int i = 0; i < 9; ++i) {
-    std::fill(pop_.begin() + static_cast<std::ptrdiff_t>(i * n_),
-              pop_.begin() + static_cast<std::ptrdiff_t>((i + 1) * n_), feq[i]);
-  }
-  scratch_ = pop_;
+  pop_.init(9, n_, feq);
   boundary_.assign(n_, 0);
 }
 
@@ -76,7 +76,7 @@ void PyLbmSimulation::step() {
   const size_t W = width_, H = height_;
   const BgkForced collide{omega_, 1.0 - omega_, 2.0 * omega_, body_force_[0], body_force_[1]};
   const size_t rows = lid_ ? H - 1 : H;
-  fused_rows<true>(pop_.data(), scratch_.data(), W, H, boundary_.data(), 0, rows, collide);
+  fused_pass(pop_.cur(), pop_.next(), pop_.stride(), W, H, boundary_.data(), rows, collide);
 
   if (lid_) {
     // Unit-density lid equilibrium, scaled by each top cell's density of the start of the step.
@@ -87,28 +87,29 @@ void PyLbmSimulation::step() {
       const size_t c = x + y * W;
       double f[9];
 #pragma GCC unroll 19
-      for (int i = 0; i < 9; ++i) f[i] = pop_[static_cast<size_t>(i) * n_ + c];
+      for (int i = 0; i < 9; ++i) f[i] = pop_.get(c, i);
       const double rho = density(f);
       const double rl = rho > 0.01 ? rho : 0.01;
 #pragma GCC unroll 19
       for (int i = 0; i < 9; ++i) {
         const size_t dc = wrap_add(x, kEx[i], W) + wrap_add(y, kEy[i], H) * W;
-        scratch_[static_cast<size_t>(i) * n_ + dc] = leq[i] * rl;
+        pop_.next_at(dc, i) = leq[i] * rl;
       }
     }
   }
 
   // Bounce-back in the wall cells of the streamed populations.
-  double* d = scratch_.data();
+  double* d = pop_.next();
+  const size_t ps = pop_.stride();
   const uint8_t* b = boundary_.data();
   for (size_t c = 0; c < n_; ++c) {
     if (b[c] != kWallByte) continue;
-    std::swap(d[1 * n_ + c], d[3 * n_ + c]);
-    std::swap(d[2 * n_ + c], d[4 * n_ + c]);
-    std::swap(d[5 * n_ + c], d[7 * n_ + c]);
-    std::swap(d[6 * n_ + c], d[8 * n_ + c]);
+    std::swap(d[1 * ps + c], d[3 * ps + c]);
+    std::swap(d[2 * ps + c], d[4 * ps + c]);
+    std::swap(d[5 * ps + c], d[7 * ps + c]);
+    std::swap(d[6 * ps + c], d[8 * ps + c]);
   }
-  pop_.swap(scratch_);
+  pop_.swap();
   ++step_count_;
 }
 
@@ -176,12 +177,7 @@ void PyLbmSimulation::set_lid_velocity(const std::optional<std::vector<double>>&
 void PyLbmSimulation::reset_to_equilibrium(double rho, double ux, double uy) {
   double feq[9];
   equilibrium(rho, ux, uy, feq);
-#pragma GCC unroll 19
-  for (int i = 0; i < 9; ++i) {
-    std::fill(pop_.begin() + static_cast<std::ptrdiff_t>(i * n_),
-              pop_.begin() + static_cast<std::ptrdiff_t>((i + 1) * n_), feq[i]);
-  }
-  scratch_ = pop_;
+  pop_.fill_both(feq, n_);
 }
 
 double PyLbmSimulation::density_at(uint64_t x, uint64_t y) const {

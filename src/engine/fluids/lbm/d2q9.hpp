@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/fluids/lbm/config.hpp"
+#include "engine/fluids/lbm/lattice.hpp"
 
 namespace kinetra::fluids::lbm {
 
@@ -58,8 +59,8 @@ class PyLbmSimulation {
 
   // Population access for the boundary functions: population i of cell c (c = x + y * width).
   size_t cell_count() const { return n_; }
-  double population(size_t c, int i) const { return pop_[static_cast<size_t>(i) * n_ + c]; }
-  void set_population(size_t c, int i, double v) { pop_[static_cast<size_t>(i) * n_ + c] = v; }
+  double population(size_t c, int i) const { return pop_.get(c, i); }
+  void set_population(size_t c, int i, double v) { pop_.set(c, i, v); }
 
  private:
   std::array<double, 2> cell_velocity(size_t c) const;
@@ -69,9 +70,9 @@ class PyLbmSimulation {
 
   std::optional<std::array<double, 2>> lid_;
   // Populations are stored as nine planes of width * height values (plane i holds direction i of
-  // every cell in cell order), so that each direction is a unit-stride stream.
-  std::vector<double> pop_;
-  std::vector<double> scratch_;
+  // every cell in cell order), so that each direction is a unit-stride stream; the second set of
+  // planes is the buffer a step streams into.
+  PlaneBuffers pop_;
   std::vector<uint8_t> boundary_;
   uint64_t width_ = 0;
   uint64_t height_ = 0;

@@ -16,6 +16,10 @@ namespace kinetra::fluids::lbm::d2q9 {
 
 inline constexpr uint8_t kWallByte = 1;
 
+// The fused passes are compiled for the widest vectors the processor offers and picked at load
+// time; -ffp-contract=off holds in every clone, so all of them give the same bits.
+#define KINETRA_LBM_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+
 inline size_t wrap_add(size_t v, int e, size_t n) {
   if (e > 0) return v + 1 == n ? 0 : v + 1;
   if (e < 0) return v == 0 ? n - 1 : v - 1;
@@ -23,12 +27,14 @@ inline size_t wrap_add(size_t v, int e, size_t n) {
 }
 
 /// Collides the cells of rows [y0, y1) of `src` and pushes the results into `dst` (both nine
-/// planes of n = W * H values). With kWalls, a cell whose kind byte is a wall keeps its
+/// planes of W * H values, `stride` apart). With kWalls, a cell whose kind byte is a wall keeps its
 /// populations instead of colliding. `collide(f, out)` maps nine populations to nine values.
 template <bool kWalls, class Collide>
-void fused_rows(const double* __restrict src, double* __restrict dst, size_t W, size_t H,
-                const uint8_t* kinds, size_t y0, size_t y1, const Collide& collide) {
-  const size_t n = W * H;
+[[gnu::always_inline]] inline void fused_rows(const double* __restrict src, double* __restrict dst,
+                                              size_t stride, size_t W, size_t H,
+                                              const uint8_t* kinds, size_t y0, size_t y1,
+                                              const Collide& collide) {
+  const size_t n = stride;
   for (size_t y = y0; y < y1; ++y) {
     const size_t row = y * W;
     const double* s[9];

@@ -44,8 +44,8 @@ struct Bgk3 {
 
 // One x row: the edge cells with the periodic wrap, the interior as a unit-stride loop.
 template <bool kWalls>
-void fused_row(const double* const* s, double* const* d, const uint8_t* b, size_t nx,
-               const Bgk3& collide) {
+[[gnu::always_inline]] inline void fused_row(const double* const* s, double* const* d,
+                                             const uint8_t* b, size_t nx, const Bgk3& collide) {
   auto edge_cell = [&](size_t x) {
     double f[19], o[19];
 #pragma GCC unroll 19
@@ -89,6 +89,32 @@ void fused_row(const double* const* s, double* const* d, const uint8_t* b, size_
   edge_cell(nx - 1);
 }
 
+// The fused passes are compiled for the widest vectors the processor offers and picked at load
+// time; -ffp-contract=off holds in every clone, so all of them give the same bits.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void fused_pass(
+    const double* src, double* dst, size_t ps, size_t nx, size_t ny, size_t nz,
+    const uint8_t* boundary, const Bgk3& collide) {
+  for (size_t z = 0; z < nz; ++z) {
+    for (size_t y = 0; y < ny; ++y) {
+      const size_t row = nx * (y + ny * z);
+      const double* s[19];
+      double* d[19];
+#pragma GCC unroll 19
+      for (int i = 0; i < 19; ++i) {
+        s[i] = src + static_cast<size_t>(i) * ps + row;
+        const size_t yd = wrap_add(y, kE[1][i], ny), zd = wrap_add(z, kE[2][i], nz);
+        d[i] = dst + static_cast<size_t>(i) * ps + nx * (yd + ny * zd);
+      }
+      const uint8_t* b = boundary + row;
+      if (std::memchr(b, kWallByte, nx) != nullptr) {
+        fused_row<true>(s, d, b, nx, collide);
+      } else {
+        fused_row<false>(s, d, b, nx, collide);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 PyLbm3dSimulation::PyLbm3dSimulation(const PyLbm3dConfig& config)
@@ -100,13 +126,7 @@ PyLbm3dSimulation::PyLbm3dSimulation(const PyLbm3dConfig& config)
   const auto& F = config.body_force;
   double feq[19];
   equilibrium(config.init_density, u0[0] + F[0], u0[1] + F[1], u0[2] + F[2], feq);
-  pop_.resize(checked_doubles(checked_mul(19, n_)));
-#pragma GCC unroll 19
-  for (int i = 0; i < 19; ++i) {
-    std::fill(pop_.begin() + static_cast<std::ptrdiff_t>(i * n_),
-              pop_.begin() + static_cast<std::ptrdiff_t>((i + 1) * n_), feq[i]);
-  }
-  scratch_ = pop_;
+  pop_.init(19, n_, feq);
   boundary_.assign(n_, 0);
 }
 
@@ -117,38 +137,20 @@ void PyLbm3dSimulation::step() {
   }
   const Bgk3 collide{omega_,         1.0 - omega_,   2.0 * omega_,
                      body_force_[0], body_force_[1], body_force_[2]};
-  const size_t nx = nx_, ny = ny_, nz = nz_;
-  const double* src = pop_.data();
-  double* dst = scratch_.data();
-  for (size_t z = 0; z < nz; ++z) {
-    for (size_t y = 0; y < ny; ++y) {
-      const size_t row = nx * (y + ny * z);
-      const double* s[19];
-      double* d[19];
-#pragma GCC unroll 19
-      for (int i = 0; i < 19; ++i) {
-        s[i] = src + static_cast<size_t>(i) * n_ + row;
-        const size_t yd = wrap_add(y, kE[1][i], ny), zd = wrap_add(z, kE[2][i], nz);
-        d[i] = dst + static_cast<size_t>(i) * n_ + nx * (yd + ny * zd);
-      }
-      const uint8_t* b = boundary_.data() + row;
-      if (std::memchr(b, kWallByte, nx) != nullptr) {
-        fused_row<true>(s, d, b, nx, collide);
-      } else {
-        fused_row<false>(s, d, b, nx, collide);
-      }
-    }
-  }
+  const double* src = pop_.cur();
+  double* dst = pop_.next();
+  const size_t ps = pop_.stride();
+  fused_pass(src, dst, ps, nx_, ny_, nz_, boundary_.data(), collide);
   for (size_t c = 0; c < n_; ++c) {
     if (boundary_[c] != kWallByte) continue;
 #pragma GCC unroll 19
     for (int i = 1; i < 19; ++i) {
       const int o = kOpposite[i];
       if (o > i)
-        std::swap(dst[static_cast<size_t>(i) * n_ + c], dst[static_cast<size_t>(o) * n_ + c]);
+        std::swap(dst[static_cast<size_t>(i) * ps + c], dst[static_cast<size_t>(o) * ps + c]);
     }
   }
-  pop_.swap(scratch_);
+  pop_.swap();
   ++step_count_;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/fluids/lbm/config.hpp"
+#include "engine/fluids/lbm/lattice.hpp"
 
 namespace kinetra::fluids::lbm {
 
@@ -31,16 +32,16 @@ class PyLbm3dSimulation {
   uint64_t ny() const { return ny_; }
   uint64_t nz() const { return nz_; }
   // Population access for the boundary functions: population i of cell c.
-  double population(size_t c, int i) const { return pop_[static_cast<size_t>(i) * n_ + c]; }
-  void set_population(size_t c, int i, double v) { pop_[static_cast<size_t>(i) * n_ + c] = v; }
+  double population(size_t c, int i) const { return pop_.get(c, i); }
+  void set_population(size_t c, int i, double v) { pop_.set(c, i, v); }
 
  private:
   bool in_range(uint64_t x, uint64_t y, uint64_t z) const { return x < nx_ && y < ny_ && z < nz_; }
   size_t index(uint64_t x, uint64_t y, uint64_t z) const { return x + nx_ * (y + ny_ * z); }
 
-  // Nineteen planes of nx * ny * nz values, one per direction, each in cell order.
-  std::vector<double> pop_;
-  std::vector<double> scratch_;
+  // Nineteen planes of nx * ny * nz values, one per direction, each in cell order, and the
+  // nineteen planes a step streams into.
+  PlaneBuffers pop_;
   std::vector<uint8_t> boundary_;
   uint64_t nx_ = 0, ny_ = 0, nz_ = 0;
   size_t n_ = 0;

@@ -2,10 +2,13 @@
 // the fast and the plain paths evaluate each population with the same operations in the same order.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace kinetra::fluids::lbm {
 
@@ -117,5 +120,42 @@ inline size_t checked_doubles(size_t n) {
   if (n > std::numeric_limits<std::ptrdiff_t>::max() / sizeof(double)) throw std::bad_alloc();
   return n;
 }
+
+/// Two sets of q population planes of n cells in one allocation: the current populations and
+/// the buffer the next step streams into. Plane starts are staggered by one cache line modulo
+/// 4 KiB, so that the 2q unit-stride streams of a step never compete for the same cache sets
+/// (planes of a power-of-two size would otherwise all alias).
+class PlaneBuffers {
+ public:
+  void init(int q, size_t n, const double* values) {
+    q_ = q;
+    stride_ = n == 0 ? 0 : n + (520 - n % 512) % 512;
+    if (stride_ < n) throw std::bad_alloc();
+    data_.assign(checked_doubles(checked_mul(checked_mul(2, static_cast<size_t>(q)), stride_)),
+                 0.0);
+    cur_ = 0;
+    nxt_ = static_cast<size_t>(q) * stride_;
+    fill_both(values, n);
+  }
+  void fill_both(const double* values, size_t n) {
+    for (int i = 0; i < 2 * q_; ++i) {
+      double* p = data_.data() + static_cast<size_t>(i) * stride_;
+      std::fill(p, p + n, values[i % q_]);
+    }
+  }
+  size_t stride() const { return stride_; }
+  const double* cur() const { return data_.data() + cur_; }
+  double* cur() { return data_.data() + cur_; }
+  double* next() { return data_.data() + nxt_; }
+  double get(size_t c, int i) const { return data_[cur_ + static_cast<size_t>(i) * stride_ + c]; }
+  void set(size_t c, int i, double v) { data_[cur_ + static_cast<size_t>(i) * stride_ + c] = v; }
+  double& next_at(size_t c, int i) { return data_[nxt_ + static_cast<size_t>(i) * stride_ + c]; }
+  void swap() { std::swap(cur_, nxt_); }
+
+ private:
+  std::vector<double> data_;
+  size_t stride_ = 0, cur_ = 0, nxt_ = 0;
+  int q_ = 0;
+};
 
 }  // namespace kinetra::fluids::lbm

@@ -31,19 +31,18 @@ struct BgkShifted {
   }
 };
 
+KINETRA_LBM_CLONES void fused_pass(const double* src, double* dst, size_t stride, size_t W,
+                                   size_t H, const BgkShifted& collide) {
+  fused_rows<false>(src, dst, stride, W, H, nullptr, 0, H, collide);
+}
+
 }  // namespace
 
 PyLbmGrid::PyLbmGrid(const PyLbmConfig& config) : width_(config.width), height_(config.height) {
   n_ = lbm::checked_mul(width_, height_);
   omega_ = config.omega();
   body_force_ = config.body_force;
-  pop_.resize(lbm::checked_doubles(lbm::checked_mul(9, n_)));
-#pragma GCC unroll 19
-  for (int i = 0; i < 9; ++i) {
-    std::fill(pop_.begin() + static_cast<std::ptrdiff_t>(i * n_),
-              pop_.begin() + static_cast<std::ptrdiff_t>((i + 1) * n_), kWeights[i]);
-  }
-  scratch_ = pop_;
+  pop_.init(9, n_, kWeights);
 }
 
 void PyLbmGrid::step() {
@@ -53,22 +52,22 @@ void PyLbmGrid::step() {
   }
   const BgkShifted collide{omega_, 1.0 - omega_, 0.5 * body_force_[0] / omega_,
                            0.5 * body_force_[1] / omega_};
-  fused_rows<false>(pop_.data(), scratch_.data(), width_, height_, nullptr, 0, height_, collide);
-  pop_.swap(scratch_);
+  fused_pass(pop_.cur(), pop_.next(), pop_.stride(), width_, height_, collide);
+  pop_.swap();
   ++step_count_;
 }
 
 double PyLbmGrid::cell_density(size_t c) const {
   double f[9];
 #pragma GCC unroll 19
-  for (int i = 0; i < 9; ++i) f[i] = pop_[static_cast<size_t>(i) * n_ + c];
+  for (int i = 0; i < 9; ++i) f[i] = pop_.get(c, i);
   return density(f);
 }
 
 std::array<double, 2> PyLbmGrid::cell_velocity(size_t c) const {
   double f[9];
 #pragma GCC unroll 19
-  for (int i = 0; i < 9; ++i) f[i] = pop_[static_cast<size_t>(i) * n_ + c];
+  for (int i = 0; i < 9; ++i) f[i] = pop_.get(c, i);
   const double rho = density(f);
   if (rho < 1e-15) return {0.0, 0.0};
   return {momentum_x(f) / rho, momentum_y(f) / rho};

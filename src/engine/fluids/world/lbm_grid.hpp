@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/fluids/lbm/lattice.hpp"
+
 namespace kinetra::fluids::world {
 
 struct PyLbmConfig {
@@ -43,9 +45,9 @@ class PyLbmGrid {
   double cell_density(size_t c) const;
   std::array<double, 2> cell_velocity(size_t c) const;
 
-  // Nine planes of width * height values, one per direction, each in cell order.
-  std::vector<double> pop_;
-  std::vector<double> scratch_;
+  // Nine planes of width * height values, one per direction, each in cell order, and the nine
+  // planes a step streams into.
+  lbm::PlaneBuffers pop_;
   uint64_t width_ = 0;
   uint64_t height_ = 0;
   size_t n_ = 0;
