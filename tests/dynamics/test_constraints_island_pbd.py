@@ -267,19 +267,26 @@ def test_substep_refuses_lists_that_no_longer_cover():
 
 @pytest.mark.parametrize("dt, substeps", [(0.0, 8), (math.inf, 8), (math.nan, 8), (0.1, 0),
                                           (1e-170, 1)])
-def test_substep_refuses_degenerate_length_with_constraints(dt, substeps):
+@pytest.mark.parametrize("add", ["stretch", "volume"])
+def test_substep_refuses_degenerate_length_with_constraints(dt, substeps, add):
     s = c.PyPbdSolver([0, 0, 0, 1, 0, 0], [1.0, 1.0])
-    s.add_stretch(0, 1, 1e-3)
+    if add == "stretch":
+        s.add_stretch(0, 1, 1e-3)
+    else:
+        s.add_volume(0, 1, 0, 1, 0.0)
     s.substeps = substeps
     with pytest.raises(ValueError, match="substep length"):
         s.substep(dt)
     assert s.positions == [0.0, 0.0, 0.0, 1.0, 0.0, 0.0]
 
 
-def test_degenerate_length_without_stretch_constraints():
+def test_degenerate_length_without_constraints():
     s = c.PyPbdSolver([0, 0, 0], [1.0])
-    s.add_volume(0, 0, 0, 0, 0.0)
     s.step(0.0)
+    assert s.positions == [0.0, 0.0, 0.0]
+    s.add_volume(0, 0, 0, 0, 0.0)
+    s.substeps = 0
+    s.step(0.1)  # no substep runs, so nothing is refused
     assert s.positions == [0.0, 0.0, 0.0]
 
 

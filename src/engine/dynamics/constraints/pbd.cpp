@@ -40,8 +40,8 @@ void PyPbdSolver::add_volume(size_t i, size_t j, size_t k, size_t l, double comp
   constraints.push_back(std::move(c));
 }
 
-// Everything a substep of length h reaches must be there, and a stretch projection must not
-// divide by a zero or non-finite h squared.
+// Everything a substep of length h reaches must be there, and a solver that holds constraints
+// must not project them over a zero or non-finite h squared.
 void PyPbdSolver::check(double h) const {
   const size_t n = particle_count();
   if (n > 0) {
@@ -54,11 +54,9 @@ void PyPbdSolver::check(double h) const {
         throw ValueError(text::format("prev_positions has {} values, none for moving particle {}",
                                       prev_positions.size(), p));
   }
-  bool stretch = false;
   for (size_t c = 0; c < constraints.size(); ++c) {
     const PbdConstraint& k = constraints[c];
     if (k.kind != PbdKind::Stretch) continue;
-    stretch = true;
     for (size_t p : k.indices) {
       if (p >= inv_masses.size())
         throw ValueError(text::format("constraint {}: particle {} has no inverse mass ({} entries)",
@@ -70,7 +68,7 @@ void PyPbdSolver::check(double h) const {
     }
   }
   const double h2 = h * h;
-  if (stretch && !(std::isfinite(h) && std::isfinite(h2) && h2 != 0.0))
+  if (!constraints.empty() && !(std::isfinite(h) && std::isfinite(h2) && h2 != 0.0))
     throw ValueError(text::format(
         "substep length {} is zero or not finite (dt over {} substeps); constraints cannot be "
         "projected",
