@@ -307,6 +307,8 @@ def test_step_with_nothing_to_read():
     s.num_outputs = 2**62
     with pytest.raises(ValueError, match="num_outputs"):
         s.step_euler([], 0.1)
+    s.order = 0  # the step response records only the first output: no room for the others
+    assert s.step_response(0.1, 3) == [0.0, 0.0, 0.0] and s.state == []
 
 
 def test_frequency_gain_empty_matrices():

@@ -52,7 +52,7 @@ void PyControlSystem::check_step(size_t s, size_t k) const {
 
 void PyControlSystem::step_checked(const double* u, size_t k, double dt, std::vector<double>& y,
                                    std::vector<double>& dx) {
-  const size_t n = order, m = num_inputs, p = num_outputs;
+  const size_t n = order, m = num_inputs, p = y.size();
   const size_t s = state.size();
   // Only the first min(n, s) derivatives reach the state.
   const size_t rows = std::min(n, s);
@@ -98,8 +98,8 @@ std::vector<double> PyControlSystem::step_response(double dt, size_t n_steps) {
   const double one = 1.0;
   const size_t k = std::min<size_t>(1, num_inputs);
   check_step(order, k);  // the state is reset to `order` entries
-  check_outputs(num_outputs);
-  std::vector<double> y(num_outputs, 0.0);
+  // Only the first output is recorded, so a large num_outputs costs no memory here.
+  std::vector<double> y(1, 0.0);
   std::vector<double> dx(order, 0.0);  // bounded by a_matrix once the check passed
   std::vector<double> zeros(order, 0.0);
   std::vector<double> result;

@@ -28,6 +28,7 @@ struct PyControlSystem {
 
  private:
   void check_step(size_t s, size_t k) const;
+  /// Forms only the first y.size() outputs: the outputs never feed back into the state.
   void step_checked(const double* u, size_t k, double dt, std::vector<double>& y,
                     std::vector<double>& dx);
 };
