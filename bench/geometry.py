@@ -2,8 +2,9 @@
 
 Fixed scenes:
 - marching cubes of the sphere field |p| - 0.8 over [-1, 1]^3 at 64^3 and 128^3 cells (engine,
-  through a small C++ driver linked against the build's engine library), with scikit-image's
-  marching_cubes on the same samples when it is installed;
+  through the driver bench/cpp/geometry.cpp that meson builds as build/benchdriver_geometry;
+  KINETRA_BUILD_DIR names another build directory), with scikit-image's marching_cubes on the
+  same samples when it is installed;
 - reconstruction of 2k and 10k points on the unit sphere (golden-angle spiral) at resolution 32,
   through Python, and the narrowed implicit function against the plain loop over every point;
 - union of two subdivided icospheres (radius 1, centres 0.6 apart, 5120 triangles each);
@@ -13,84 +14,25 @@ import math
 import os
 import platform
 import random
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 from kinetra import geometry
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-DRIVER = r"""
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include "engine/geometry/marching_cubes.hpp"
-#include "engine/geometry/point_cloud.hpp"
-using namespace kinetra::geometry;
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-int main(int argc, char** argv) {
-  const double b[6] = {-1, 1, -1, 1, -1, 1};
-  for (unsigned n : {64u, 128u}) {
-    auto f = [](double x, double y, double z) { return std::sqrt(x * x + y * y + z * z) - 0.8; };
-    MarchingCubes g = MarchingCubes::from_function(f, n, n, n, b);
-    int reps = n == 64 ? 20 : 4;
-    size_t tris = 0;
-    double t0 = now();
-    for (int r = 0; r < reps; ++r) tris = g.extract(0.0).triangles.size();
-    double dt = (now() - t0) / reps;
-    std::printf("mc %u %.9f %zu\n", n, dt, tris);
-  }
-  for (int npts : {2000, 10000}) {
-    std::vector<kinetra::Vec3> pts;
-    const double ga = M_PI * (3 - std::sqrt(5.0));
-    for (int i = 0; i < npts; ++i) {
-      double z = 1 - 2 * (i + 0.5) / npts, s = std::sqrt(1 - z * z);
-      pts.push_back({s * std::cos(i * ga), s * std::sin(i * ga), z});
-    }
-    PyPointCloud c = PyPointCloud::from_points(pts);
-    double t0 = now();
-    PyTriangleMesh fast = c.poisson_reconstruct_res(32);
-    double t1 = now();
-    PyTriangleMesh ref = c.poisson_reconstruct_reference(32);
-    double t2 = now();
-    std::printf("recon %d %.9f %.9f %d\n", npts, t1 - t0, t2 - t1,
-                fast.vertices == ref.vertices && fast.indices == ref.indices ? 1 : 0);
-  }
-  return 0;
-}
-"""
-
-
-def build_dir():
-    for cand in (os.environ.get("KINETRA_BUILD_DIR"), os.environ.get("PYTHONPATH", "").split(":")[0],
-                 "build"):
-        if cand:
-            path = cand if os.path.isabs(cand) else os.path.join(ROOT, cand)
-            if os.path.exists(os.path.join(path, "libkinetra_engine.a")):
-                return path
-    return None
-
 
 def engine_driver():
-    """Returns the driver's output lines, or None when it cannot be built."""
-    build, cxx = build_dir(), shutil.which("g++")
-    if build is None or cxx is None:
+    """Returns the output lines of the meson-built driver (bench/cpp/geometry.cpp), or None when
+    the build has not made it."""
+    build = os.environ.get("KINETRA_BUILD_DIR") or "build"
+    if not os.path.isabs(build):
+        build = os.path.join(ROOT, build)
+    exe = os.path.join(build, "benchdriver_geometry")
+    if not os.path.exists(exe):
         return None
-    with tempfile.TemporaryDirectory() as tmp:
-        src, exe = os.path.join(tmp, "mc.cpp"), os.path.join(tmp, "mc")
-        with open(src, "w") as f:
-            f.write(DRIVER)
-        cmd = [cxx, "-std=c++17", "-O2", "-ffp-contract=off", "-I", os.path.join(ROOT, "src"), src,
-               os.path.join(build, "libkinetra_engine.a"), "-o", exe]
-        if subprocess.run(cmd, capture_output=True).returncode != 0:
-            return None
-        return subprocess.run([exe], capture_output=True, text=True, check=True).stdout.split("\n")
+    return subprocess.run([exe], capture_output=True, text=True, check=True).stdout.split("\n")
 
 
 def sphere_points(n):
@@ -141,7 +83,7 @@ def main():
     rows = []  # (case, seconds, figure, unit)
     driver = engine_driver()
     if driver is None:
-        rows.append(("marching cubes (engine driver not built)", float("nan"), float("nan"), ""))
+        rows.append(("marching cubes (benchdriver_geometry not built)", float("nan"), float("nan"), ""))
     else:
         for line in driver:
             parts = line.split()
