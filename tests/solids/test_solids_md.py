@@ -400,3 +400,18 @@ def test_md_module_shape():
                           "NoseHooverThermostat", "PyNvtSimulation", "ewald_real_space_energy"]
     assert md.PyMdSimulation.step.__text_signature__ == "($self, dt)"
     assert md.ewald_real_space_energy.__text_signature__ == "(set, alpha, r_cut)"
+
+
+def test_coincident_atoms_interact_once_they_separate():
+    # At the first step the pair is closer than 1e-10 and skipped; later it must interact.
+    s, ref = md.PyMdSimulation(config(target_temperature=None)), RefSim(target=None)
+    for p, v in [((5.0, 5.0, 5.0), (0.0, 0.0, 0.0)), ((5.0, 5.0, 5.0), (0.5, 0.0, 0.0)), ((1.0, 1.0, 1.0), (0.0, 0.0, 0.0))]:
+        s.set_velocity(s.add_atom(list(p), 0), list(v))
+        ref.add(p, v)
+    energies = []
+    for _ in range(40):
+        s.step(0.05)
+        ref.step(0.05)
+        energies.append(s.potential_energy())
+        assert s.potential_energy() == ref.pe and s.all_positions() == ref.pos
+    assert energies[0] == 0.0 and energies[-1] != 0.0

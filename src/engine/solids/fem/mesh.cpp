@@ -7,6 +7,7 @@
 
 #include "engine/common/errors.hpp"
 #include "engine/common/text.hpp"
+#include "engine/solids/grow.hpp"
 #include "engine/solids/selection.hpp"
 
 namespace kinetra::solids::fem {
@@ -37,14 +38,14 @@ size_t PyFemMesh::add_material(const PyFemMaterial& m) {
 }
 
 void PyFemMesh::pin_node(size_t node) {
-  constraints.reserve(constraints.size() + 2);
+  make_room(constraints, 2);
   constraints.push_back({node, 0, 0.0});
   constraints.push_back({node, 1, 0.0});
 }
 
 void PyFemMesh::pin_left_boundary(double tol) {
   const std::vector<size_t> left = left_boundary_nodes(tol);
-  constraints.reserve(constraints.size() + 2 * left.size());
+  make_room(constraints, 2 * left.size());
   for (size_t n : left) pin_node(n);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/solids/grow.hpp"
 #include "engine/solids/selection.hpp"
 
 namespace kinetra::solids::md {
@@ -13,9 +14,9 @@ size_t AtomSet::register_type(const AtomTypeDesc& desc) {
 
 size_t AtomSet::add_atom(const Vec3& position, size_t type_idx) {
   const size_t index = positions_.size();
-  positions_.reserve(index + 1);
-  velocities_.reserve(index + 1);
-  type_idx_.reserve(index + 1);
+  make_room(positions_, 1);
+  make_room(velocities_, 1);
+  make_room(type_idx_, 1);
   positions_.push_back(position);
   velocities_.push_back({0.0, 0.0, 0.0});
   type_idx_.push_back(type_idx);

@@ -14,6 +14,7 @@ struct PairConstants {
   double rc2;
   double sig2;
   double shift;  // the potential at the cut-off
+  double lo;     // pairs with r2 below this are skipped
 };
 
 PairConstants constants(const LjParams& p) {
@@ -21,7 +22,7 @@ PairConstants constants(const LjParams& p) {
   const double q2 = q * q;
   const double c6 = q2 * q2 * q2;
   return {p.box_size / 2.0, p.cutoff * p.cutoff, p.sigma * p.sigma,
-          4.0 * p.epsilon * c6 * (c6 - 1.0)};
+          4.0 * p.epsilon * c6 * (c6 - 1.0), 1e-20};
 }
 
 inline double min_image(double d, double box, double half) {
@@ -82,7 +83,7 @@ size_t filter(const LjParams& p, const PairConstants& c, const double* pos, cons
     st.z[cnt] = dz;
     st.r2[cnt] = r2;
     st.kept[cnt] = k;
-    cnt += !(r2 >= c.rc2 || r2 < 1e-20);  // written always, kept by advancing
+    cnt += !(r2 >= c.rc2 || r2 < c.lo);  // written always, kept by advancing
   }
   return cnt;
 }
@@ -127,6 +128,12 @@ __attribute__((target("avx2"))) inline void store_packed(double* dst, __m256d v,
   _mm256_storeu_pd(dst, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), perm)));
 }
 
+// base[idx[i]] for four lanes (the masked form, whose fill value is defined).
+__attribute__((target("avx2"))) inline __m256d gather(const double* base, __m128i idx) {
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, idx, all, 8);
+}
+
 // min_image on four lanes: d - L where d > L/2, else d + L where d < -L/2, else d.
 __attribute__((target("avx2"))) inline __m256d image4(__m256d d, __m256d box, __m256d half,
                                                       __m256d neg_half) {
@@ -143,18 +150,15 @@ __attribute__((target("avx2"))) size_t filter_avx2(const LjParams& p, const Pair
   const __m256d half = _mm256_set1_pd(c.half_box);
   const __m256d neg_half = _mm256_set1_pd(-c.half_box);
   const __m256d rc2 = _mm256_set1_pd(c.rc2);
-  const __m256d tiny = _mm256_set1_pd(1e-20);
+  const __m256d tiny = _mm256_set1_pd(c.lo);
   const __m256d x0 = _mm256_set1_pd(xj[0]), y0 = _mm256_set1_pd(xj[1]), z0 = _mm256_set1_pd(xj[2]);
   size_t cnt = 0, t = 0;
   for (; t + 4 <= m; t += 4) {
     const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list + t));
     const __m128i k3 = _mm_add_epi32(_mm_add_epi32(k, k), k);
-    const __m256d dx =
-        image4(_mm256_sub_pd(_mm256_i32gather_pd(pos, k3, 8), x0), box, half, neg_half);
-    const __m256d dy =
-        image4(_mm256_sub_pd(_mm256_i32gather_pd(pos + 1, k3, 8), y0), box, half, neg_half);
-    const __m256d dz =
-        image4(_mm256_sub_pd(_mm256_i32gather_pd(pos + 2, k3, 8), z0), box, half, neg_half);
+    const __m256d dx = image4(_mm256_sub_pd(gather(pos, k3), x0), box, half, neg_half);
+    const __m256d dy = image4(_mm256_sub_pd(gather(pos + 1, k3), y0), box, half, neg_half);
+    const __m256d dz = image4(_mm256_sub_pd(gather(pos + 2, k3), z0), box, half, neg_half);
     const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
                                      _mm256_mul_pd(dz, dz));
     const __m256d reject =
@@ -247,10 +251,10 @@ bool PairPass::needs_rebuild(const LjParams& p, const std::vector<double>& pos) 
 void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
   valid_ = false;
   const size_t n = pos.size() / 3;
-  const double box = p.box_size, half = box / 2.0;
+  const double box = p.box_size;
   const double rcut = std::sqrt(p.cutoff * p.cutoff);
   const double tiny = 1e-9 * (box + rcut);
-  skin_ = std::max(0.0, std::min(0.3 * rcut, box / 3.0 - rcut - 8.0 * tiny));
+  skin_ = std::max(0.0, std::min(0.2 * rcut, box / 3.0 - rcut - 8.0 * tiny));
   const double reach = rcut + skin_ + 2.0 * tiny;
   const double reach2 = reach * reach;
   const double half_skin = 0.5 * skin_ - tiny;
@@ -288,10 +292,24 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
   offsets_.assign(n + 1, 0);
   partners_.clear();
   max_partners_ = 0;
+  // The same filter as the pair pass, keeping every partner closer than `reach` (coincident
+  // atoms too: they may separate before the next build).
+  PairConstants within = constants(p);
+  within.rc2 = reach2;
+  within.lo = -std::numeric_limits<double>::infinity();
+  size_t most = 0;
+  for (size_t c = 0; c < ncells; ++c)
+    most = std::max<size_t>(most, cell_start_[c + 1] - cell_start_[c]);
+  const size_t bstride = most + 4;
+  build_buf_.resize(4 * bstride);
+  build_kept_.resize(bstride);
+  const Stage st{build_buf_.data(), build_buf_.data() + bstride, build_buf_.data() + 2 * bstride,
+                 build_buf_.data() + 3 * bstride, build_kept_.data()};
+  static const bool wide = has_avx2();
   for (size_t j = 0; j < n; ++j) {
     const uint32_t cj = cell_of_[j];
     const size_t cz = cj % nc, cy = (cj / nc) % nc, cx = cj / (nc * nc);
-    const double* xj = &pos[3 * j];
+    const double xj[3] = {pos[3 * j], pos[3 * j + 1], pos[3 * j + 2]};
     const size_t first = partners_.size();
     for (size_t ox = 0; ox < 3; ++ox) {
       const size_t x = (cx + nc + ox - 1) % nc;
@@ -302,14 +320,12 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
           const size_t c = (x * nc + y) * nc + z;
           const uint32_t* b = cell_atoms_.data() + cell_start_[c];
           const uint32_t* e = cell_atoms_.data() + cell_start_[c + 1];
-          for (const uint32_t* it = std::upper_bound(b, e, static_cast<uint32_t>(j)); it != e;
-               ++it) {
-            const double* xk = &pos[3 * *it];
-            const double dx = min_image(xk[0] - xj[0], box, half);
-            const double dy = min_image(xk[1] - xj[1], box, half);
-            const double dz = min_image(xk[2] - xj[2], box, half);
-            if ((dx * dx + dy * dy) + dz * dz < reach2) partners_.push_back(*it);
-          }
+          const uint32_t* it = std::upper_bound(b, e, static_cast<uint32_t>(j));
+          const size_t m = static_cast<size_t>(e - it);
+          size_t cnt = 0, done = 0;
+          if (wide) cnt = filter_avx2(p, within, pos.data(), xj, it, m, st, done);
+          cnt = filter(p, within, pos.data(), xj, it, m, st, done, cnt);
+          partners_.insert(partners_.end(), st.kept, st.kept + cnt);
         }
       }
     }

@@ -54,6 +54,8 @@ class PairPass {
   size_t stride_ = 0;
   std::vector<double> buf_;
   std::vector<uint32_t> kept_;
+  std::vector<double> build_buf_;
+  std::vector<uint32_t> build_kept_;
 };
 
 }  // namespace kinetra::solids::md

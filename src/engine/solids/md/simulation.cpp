@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/solids/grow.hpp"
+
 namespace kinetra::solids::md {
 
 Vec3 first_three_or_origin(const std::vector<double>& v) {
@@ -23,10 +25,10 @@ size_t PyMdSimulation::add_atom(const Vec3& position, uint32_t atom_type) {
 
 size_t PyMdSimulation::add_atom(const Vec3& position, const Vec3& velocity, uint32_t atom_type) {
   const size_t index = types_.size();
-  types_.reserve(index + 1);
-  pos_.reserve(pos_.size() + 3);
-  vel_.reserve(vel_.size() + 3);
-  force_.reserve(force_.size() + 3);
+  make_room(types_, 1);
+  make_room(pos_, 3);
+  make_room(vel_, 3);
+  make_room(force_, 3);
   types_.push_back(atom_type);
   pos_.insert(pos_.end(), position.begin(), position.end());
   vel_.insert(vel_.end(), velocity.begin(), velocity.end());
