@@ -403,15 +403,22 @@ def test_md_module_shape():
 
 
 def test_coincident_atoms_interact_once_they_separate():
-    # At the first step the pair is closer than 1e-10 and skipped; later it must interact.
+    # The first step sees two atoms at one place (skipped as closer than 1e-10); afterwards one
+    # of them is given a velocity, and the pair must interact at the next step.
     s, ref = md.PyMdSimulation(config(target_temperature=None)), RefSim(target=None)
-    for p, v in [((5.0, 5.0, 5.0), (0.0, 0.0, 0.0)), ((5.0, 5.0, 5.0), (0.5, 0.0, 0.0)), ((1.0, 1.0, 1.0), (0.0, 0.0, 0.0))]:
-        s.set_velocity(s.add_atom(list(p), 0), list(v))
-        ref.add(p, v)
-    energies = []
-    for _ in range(40):
-        s.step(0.05)
-        ref.step(0.05)
-        energies.append(s.potential_energy())
+    for p in [(5.0, 5.0, 5.0), (5.0, 5.0, 5.0), (6.5, 5.0, 5.0)]:
+        s.add_atom(list(p), 0)
+        ref.add(p)
+    s.step(0.01)
+    ref.step(0.01)
+    assert s.potential_energy() == ref.pe and -1.0 < s.potential_energy() < 0.0
+    v = s.velocity(1)
+    s.set_velocity(1, [v[0], 1.0, v[2]])
+    ref.vel[4] = 1.0
+    s.step(0.01)
+    ref.step(0.01)
+    assert s.potential_energy() == ref.pe > 1e10  # the pair at distance 0.01
+    for _ in range(3):
+        s.step(0.01)
+        ref.step(0.01)
         assert s.potential_energy() == ref.pe and s.all_positions() == ref.pos
-    assert energies[0] == 0.0 and energies[-1] != 0.0
