@@ -199,6 +199,7 @@ def test_pairs_small():
         ("lattice", 0.5),
         ("spread", 1e-3),  # far-apart clusters, radius tiny against the extent
         ("nonfinite", 1.5),
+        ("underflow", 1e-300),  # squared differences round to zero and pass a zero r^2
     ],
 )
 def test_pairs_match_the_plain_definition(layout, radius):
@@ -213,6 +214,8 @@ def test_pairs_match_the_plain_definition(layout, radius):
     elif layout == "spread":
         pts = [[rng.choice([-1e6, 0, 1e6]) + rng.uniform(0, 0.01), rng.uniform(0, 0.01), 0.0]
                for _ in ids]
+    elif layout == "underflow":
+        pts = [[rng.uniform(0, 4e-162), rng.uniform(0, 4e-162), 0.0] for _ in ids]
     else:
         pts = [[rng.uniform(0, 5), rng.uniform(0, 5), 0.0] for _ in ids]
         for k, bad in enumerate([math.nan, math.inf, -math.inf, math.inf]):

@@ -178,8 +178,9 @@ std::vector<std::pair<uint32_t, uint32_t>> SpatialGrid::pairs_within_radius(doub
   const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
   if (!std::isfinite(extent)) return pairs_within_radius_scan(radius);
   // The margin over the radius absorbs the rounding of the distance test and of the cube
-  // index; the floor on the width keeps cube indices within 21 bits.
-  const double w = std::max({std::fabs(radius) * (1.0 + 1e-6), extent * 0x1p-20, 1e-300});
+  // index; the floor on the width keeps cube indices within 21 bits. Squares of differences
+  // below 2^-511 underflow, so such a pair can pass even a zero radius: no cube is narrower.
+  const double w = std::max({std::fabs(radius) * (1.0 + 1e-6), extent * 0x1p-20, 0x1p-500});
   const double inv = 1.0 / w;
   auto cube = [&](double v, int k) {
     const double f = std::floor((v - lo[k]) * inv);
