@@ -124,6 +124,8 @@ def test_build_rectangle_refuses_grids_that_cannot_fit():
         m.build_rectangle([0, 0, 1, 1], [2**64 - 1, 1], 0, 1.0)
     with pytest.raises(MemoryError):
         m.build_rectangle([0, 0, 1, 1], [2**40, 2**40], 0, 1.0)
+    with pytest.raises(MemoryError):
+        m.build_rectangle([0, 0, 1, 1], [2**36, 1], 0, 1.0)  # about 2 TB of nodes
     assert (m.num_nodes(), m.num_elements()) == (0, 0)
 
 
@@ -394,3 +396,16 @@ def test_modal_working_matrix_too_large_for_memory():
     one.max_iter = 2
     assert fem.ModalAnalyzer(0).analyze(m).num_modes == 0
     assert one.analyze(m).num_modes == 1  # one mode needs no dense copy
+
+
+def test_mesh_keeps_copies_of_materials_and_constraints():
+    a, b = loaded_square(), loaded_square()
+    for m in (a, b):
+        m.add_element_with_material(0, 1, 3, 1, 1.0)
+    mat, bc = fem.PyFemMaterial.aluminum(), fem.PyFemDirichletBC(3, 1, 1e-6)
+    a.add_material(mat)
+    a.add_dirichlet_bc(bc)
+    mat.young_modulus, bc.value = 1.0, 5.0
+    b.add_material(fem.PyFemMaterial.aluminum())
+    b.add_dirichlet_bc(fem.PyFemDirichletBC(3, 1, 1e-6))
+    assert fem.PyFemSolver().solve(a).displacements == fem.PyFemSolver().solve(b).displacements

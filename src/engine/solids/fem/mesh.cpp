@@ -77,6 +77,9 @@ size_t PyFemMesh::build_rectangle(const std::vector<double>& domain,
   }
   const size_t base = nodes.size();
   if (count > kMax - base || 2 * cells > kMax - elements.size()) throw std::bad_alloc();
+  if (exceeds_memory(base + count, sizeof(nodes[0])) ||
+      exceeds_memory(elements.size() + 2 * cells, sizeof(PyFemElement)))
+    throw std::bad_alloc();
   try {
     nodes.reserve(base + count);
     elements.reserve(elements.size() + 2 * cells);

@@ -1,11 +1,11 @@
 #include "engine/solids/fem/sparse.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
+
+#include "engine/solids/grow.hpp"
 
 namespace kinetra::solids::fem {
 
@@ -68,11 +68,7 @@ void CsrMatrix::multiply(const std::vector<double>& x, std::vector<double>& out)
 
 std::vector<double> CsrMatrix::to_dense() const {
   if (n != 0 && n > std::numeric_limits<size_t>::max() / sizeof(double) / n) throw std::bad_alloc();
-  // More than the machine's memory cannot be held; refuse it before the system is asked.
-  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
-  if (pages > 0 && page > 0 &&
-      n * n > static_cast<size_t>(pages) / sizeof(double) * static_cast<size_t>(page))
-    throw std::bad_alloc();
+  if (exceeds_memory(n * n, sizeof(double))) throw std::bad_alloc();
   std::vector<double> d(n * n, 0.0);
   for (size_t r = 0; r < n; ++r)
     for (size_t k = row_start[r]; k < row_start[r + 1]; ++k) d[r * n + cols[k]] = vals[k];
