@@ -230,7 +230,8 @@ bool PairPass::list_usable(const LjParams& p, const std::vector<double>& pos) co
   const double rcut = std::sqrt(rc2);
   const double tiny = 1e-9 * (box + rcut);
   if (!(box / 3.0 - rcut - 8.0 * tiny >= 0.0)) return false;
-  if (pos.size() / 3 > std::numeric_limits<uint32_t>::max()) return false;
+  // Partner indices are 32-bit and the four-wide loads address 3k with signed 32-bit offsets.
+  if (pos.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
   for (double x : pos)
     if (!std::isfinite(x)) return false;
   return true;
