@@ -6,6 +6,7 @@
 
 #include "engine/solids/fem/assembly.hpp"
 #include "engine/solids/fem/solver.hpp"
+#include "engine/solids/grow.hpp"
 
 namespace kinetra::solids::fem {
 
@@ -35,6 +36,11 @@ std::optional<ModalAnalysisResult> ModalAnalyzer::analyze(const PyFemMesh& mesh)
   if (nn == 0 || mesh.elements.empty()) return std::nullopt;
   validate_indices(mesh);
   const size_t n = 2 * nn;
+  const size_t m = num_modes < n ? num_modes : n;
+  // A dense working copy that cannot be held fails before any work.
+  if (m >= 2 && (n > std::numeric_limits<size_t>::max() / sizeof(double) / n ||
+                 exceeds_memory(n * n, sizeof(double))))
+    throw std::bad_alloc();
 
   CsrMatrix K = assemble_stiffness(mesh);
   for (const PyFemDirichletBC& bc : mesh.constraints) {
@@ -50,7 +56,6 @@ std::optional<ModalAnalysisResult> ModalAnalyzer::analyze(const PyFemMesh& mesh)
   }
 
   ModalAnalysisResult res;
-  const size_t m = num_modes < n ? num_modes : n;
   // The working copy is dense once a mode has been deflated; it is allocated before any pass so
   // that a matrix too large for memory fails at once. Until the first deflation the products
   // run over the sparse K, which holds the same values.
