@@ -97,7 +97,8 @@ void PyPhysicsWorld::contacts_reference(double dt) {
   // The first sphere of a body cannot change during the phase; look it up once.
   std::vector<double>& radius = scratch_.radius_of_slot;
   radius.assign(n, kNaN);
-  std::vector<char> has_sphere(n, 0);
+  std::vector<uint8_t>& has_sphere = scratch_.has_sphere_of_slot;
+  has_sphere.assign(n, 0);
   for (size_t i = 0; i < n; ++i) {
     if (!slots_[i]) continue;
     if (auto r = slots_[i]->first_sphere_radius()) {

@@ -178,13 +178,12 @@ void PyPhysicsWorld::apply_impulse(uint32_t handle, const Vec3& j,
                                    const std::optional<Vec3>& point) {
   InternalBody* b = body(handle);
   if (!b || b->is_static) return;
-  // A body without positive mass takes no velocity change (its inverse mass and inertia are 0).
-  if (b->mass > 0.0) b->velocity = add(b->velocity, scale(j, b->inverse_mass()));
+  // Only a mass <= 0 leaves the velocity alone; everything else goes through the formulas, so
+  // non-finite input propagates as it does in the step (a zero inverse inertia included).
+  if (!(b->mass <= 0.0)) b->velocity = add(b->velocity, scale(j, b->inverse_mass()));
   if (point) {
-    const double ii = b->inverse_inertia();
-    if (ii != 0.0) {
-      b->angular_velocity = add(b->angular_velocity, scale(cross(sub(*point, b->position), j), ii));
-    }
+    b->angular_velocity =
+        add(b->angular_velocity, scale(cross(sub(*point, b->position), j), b->inverse_inertia()));
   }
   b->sleeping = false;
 }

@@ -87,9 +87,10 @@ struct ContactScratch {
   std::vector<double> radius_sorted;
   std::vector<uint32_t> large;  // bodies tested against all others instead of through the grid
   std::vector<uint8_t> is_large;
-  std::vector<double> radius_of_slot;
-  uint64_t pair_tests = 0;  // pair tests of the last step (for benchmarks)
-  bool used_grid = false;   // whether the last step's contact phase used the grid
+  std::vector<double> radius_of_slot;       // the reference path's first-sphere radii
+  std::vector<uint8_t> has_sphere_of_slot;  // and whether there is one
+  uint64_t pair_tests = 0;                  // pair tests of the last step (for benchmarks)
+  bool used_grid = false;                   // whether the last step's contact phase used the grid
 };
 
 class PyPhysicsWorld {
