@@ -104,7 +104,19 @@ bool build_neighbours(const std::vector<Vec3>& x, const Factors& f, StepWorkspac
         }
       }
     }
-    std::sort(ws.nb.begin() + static_cast<std::ptrdiff_t>(begin), ws.nb.end());
+    // Candidates arrive cell by cell, each cell ascending, so the list is nearly sorted already.
+    uint32_t* first = ws.nb.data() + begin;
+    const size_t len = ws.nb.size() - begin;
+    if (len <= 256) {
+      for (size_t a = 1; a < len; ++a) {
+        const uint32_t v = first[a];
+        size_t b = a;
+        for (; b > 0 && first[b - 1] > v; --b) first[b] = first[b - 1];
+        first[b] = v;
+      }
+    } else {
+      std::sort(first, first + len);
+    }
     if (ws.nb.size() > std::numeric_limits<uint32_t>::max()) return false;
     ws.nb_start[i + 1] = static_cast<uint32_t>(ws.nb.size());
   }
