@@ -5,8 +5,9 @@ circular obstacle) and D3Q19 `lbm.PyLbm3dSimulation` at 64^3 and 128^3 (periodic
 one wall plane), viscosity 0.02. Beside each: a NumPy implementation of the same scheme (nine or
 nineteen planes, np.roll streaming, the engine's operation order, checked to give the same density
 field), and the bandwidth bound of one core: the bytes per second of a large memory copy measured
-in this run, divided by the bytes one update must move (D2Q9 144, D3Q19 304: every population read
-once and written once).
+in this run, divided by the bytes one update moves: D2Q9 144 to 216, D3Q19 304 to 456 (every
+population read once and written once, plus the read of each destination line before it is written
+when the stores are not streaming). The bound and the share of it are given for both ends.
 """
 import platform
 import time
@@ -163,10 +164,12 @@ def main():
     bw = copy_bandwidth()
     print(f"machine: {platform.machine()} {platform.processor() or ''} python {platform.python_version()}")
     print(f"memory copy: {bw / 1e9:.2f} GB/s (read + write)")
-    print(f"{'case':<16} {'cells':>9} {'kinetra MLUPS':>14} {'NumPy MLUPS':>12} {'x NumPy':>8} "
-          f"{'bound MLUPS':>12} {'% bound':>8} {'same field':>11}")
-    cases = [("D2Q9 256^2", d2q9, 256, 144, 400, 10), ("D2Q9 1024^2", d2q9, 1024, 144, 40, 3),
-             ("D3Q19 64^3", d3q19, 64, 304, 40, 3), ("D3Q19 128^3", d3q19, 128, 304, 8, 1)]
+    print(f"{'case':<13} {'cells':>8} {'kinetra MLUPS':>14} {'NumPy MLUPS':>12} {'x NumPy':>8} "
+          f"{'bound MLUPS':>13} {'% of bound':>11} {'same field':>11}")
+    cases = [("D2Q9 256^2", d2q9, 256, (144, 216), 400, 10),
+             ("D2Q9 1024^2", d2q9, 1024, (144, 216), 40, 3),
+             ("D3Q19 64^3", d3q19, 64, (304, 456), 40, 3),
+             ("D3Q19 128^3", d3q19, 128, (304, 456), 8, 1)]
     for name, make, n, nbytes, steps, np_steps in cases:
         sim, peer = make(n)
         cells = n ** (2 if make is d2q9 else 3)
@@ -182,9 +185,10 @@ def main():
         dens = sim.density_field() if make is d3q19 else sim.get_density_field()
         same = dens == peer.density().ravel().tolist()
         rate, rate_np = cells / t / 1e6, cells / tn / 1e6
-        bound = bw / nbytes / 1e6
-        print(f"{name:<16} {cells:>9} {rate:>14.1f} {rate_np:>12.2f} {rate / rate_np:>8.1f} "
-              f"{bound:>12.1f} {100 * rate / bound:>7.0f}% {'yes' if same else 'NO':>11}")
+        hi, lo = bw / nbytes[0] / 1e6, bw / nbytes[1] / 1e6
+        share = f"{100 * rate / hi:.0f}-{100 * rate / lo:.0f}%"
+        print(f"{name:<13} {cells:>8} {rate:>14.1f} {rate_np:>12.2f} {rate / rate_np:>8.1f} "
+              f"{f'{lo:.0f}-{hi:.0f}':>13} {share:>11} {'yes' if same else 'NO':>11}")
 
 
 if __name__ == "__main__":
