@@ -128,12 +128,6 @@ __attribute__((target("avx2"))) inline void store_packed(double* dst, __m256d v,
   _mm256_storeu_pd(dst, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), perm)));
 }
 
-// base[idx[i]] for four lanes (the masked form, whose fill value is defined).
-__attribute__((target("avx2"))) inline __m256d gather(const double* base, __m128i idx) {
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, idx, all, 8);
-}
-
 // min_image on four lanes: d - L where d > L/2, else d + L where d < -L/2, else d.
 __attribute__((target("avx2"))) inline __m256d image4(__m256d d, __m256d box, __m256d half,
                                                       __m256d neg_half) {
@@ -151,14 +145,24 @@ __attribute__((target("avx2"))) size_t filter_avx2(const LjParams& p, const Pair
   const __m256d neg_half = _mm256_set1_pd(-c.half_box);
   const __m256d rc2 = _mm256_set1_pd(c.rc2);
   const __m256d tiny = _mm256_set1_pd(c.lo);
+  const __m256i xyz = _mm256_set_epi64x(0, -1, -1, -1);
   const __m256d x0 = _mm256_set1_pd(xj[0]), y0 = _mm256_set1_pd(xj[1]), z0 = _mm256_set1_pd(xj[2]);
   size_t cnt = 0, t = 0;
   for (; t + 4 <= m; t += 4) {
     const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list + t));
-    const __m128i k3 = _mm_add_epi32(_mm_add_epi32(k, k), k);
-    const __m256d dx = image4(_mm256_sub_pd(gather(pos, k3), x0), box, half, neg_half);
-    const __m256d dy = image4(_mm256_sub_pd(gather(pos + 1, k3), y0), box, half, neg_half);
-    const __m256d dz = image4(_mm256_sub_pd(gather(pos + 2, k3), z0), box, half, neg_half);
+    // Each partner's (x, y, z) in one masked load, then a 4 x 4 transpose.
+    const __m256d a = _mm256_maskload_pd(pos + 3 * size_t{list[t]}, xyz);
+    const __m256d b = _mm256_maskload_pd(pos + 3 * size_t{list[t + 1]}, xyz);
+    const __m256d cc = _mm256_maskload_pd(pos + 3 * size_t{list[t + 2]}, xyz);
+    const __m256d d = _mm256_maskload_pd(pos + 3 * size_t{list[t + 3]}, xyz);
+    const __m256d ab_lo = _mm256_unpacklo_pd(a, b), ab_hi = _mm256_unpackhi_pd(a, b);
+    const __m256d cd_lo = _mm256_unpacklo_pd(cc, d), cd_hi = _mm256_unpackhi_pd(cc, d);
+    const __m256d px = _mm256_permute2f128_pd(ab_lo, cd_lo, 0x20);
+    const __m256d py = _mm256_permute2f128_pd(ab_hi, cd_hi, 0x20);
+    const __m256d pz = _mm256_permute2f128_pd(ab_lo, cd_lo, 0x31);
+    const __m256d dx = image4(_mm256_sub_pd(px, x0), box, half, neg_half);
+    const __m256d dy = image4(_mm256_sub_pd(py, y0), box, half, neg_half);
+    const __m256d dz = image4(_mm256_sub_pd(pz, z0), box, half, neg_half);
     const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
                                      _mm256_mul_pd(dz, dz));
     const __m256d reject =
@@ -298,10 +302,12 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
   PairConstants within = constants(p);
   within.rc2 = reach2;
   within.lo = -std::numeric_limits<double>::infinity();
+  // 27 cells hold at most n atoms together; the longest 27-cell run bounds every buffer.
   size_t most = 0;
   for (size_t c = 0; c < ncells; ++c)
     most = std::max<size_t>(most, cell_start_[c + 1] - cell_start_[c]);
-  const size_t bstride = most + 4;
+  const size_t bstride = std::min(27 * most, n) + 4;
+  candidates_.resize(bstride);
   build_buf_.resize(4 * bstride);
   build_kept_.resize(bstride);
   const Stage st{build_buf_.data(), build_buf_.data() + bstride, build_buf_.data() + 2 * bstride,
@@ -312,6 +318,8 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
     const size_t cz = cj % nc, cy = (cj / nc) % nc, cx = cj / (nc * nc);
     const double xj[3] = {pos[3 * j], pos[3 * j + 1], pos[3 * j + 2]};
     const size_t first = partners_.size();
+    // Candidates k > j from the 27 cells into one run, filtered in one call.
+    size_t m = 0;
     for (size_t ox = 0; ox < 3; ++ox) {
       const size_t x = (cx + nc + ox - 1) % nc;
       for (size_t oy = 0; oy < 3; ++oy) {
@@ -322,15 +330,19 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
           const uint32_t* b = cell_atoms_.data() + cell_start_[c];
           const uint32_t* e = cell_atoms_.data() + cell_start_[c + 1];
           const uint32_t* it = std::upper_bound(b, e, static_cast<uint32_t>(j));
-          const size_t m = static_cast<size_t>(e - it);
-          size_t cnt = 0, done = 0;
-          if (wide) cnt = filter_avx2(p, within, pos.data(), xj, it, m, st, done);
-          cnt = filter(p, within, pos.data(), xj, it, m, st, done, cnt);
-          partners_.insert(partners_.end(), st.kept, st.kept + cnt);
+          std::copy(it, e, candidates_.data() + m);
+          m += static_cast<size_t>(e - it);
         }
       }
     }
+    size_t cnt = 0, done = 0;
+    if (wide) cnt = filter_avx2(p, within, pos.data(), xj, candidates_.data(), m, st, done);
+    cnt = filter(p, within, pos.data(), xj, candidates_.data(), m, st, done, cnt);
+    partners_.insert(partners_.end(), st.kept, st.kept + cnt);
     std::sort(partners_.begin() + static_cast<std::ptrdiff_t>(first), partners_.end());
+    // Padded to whole groups of four with j itself: at distance 0 it fails the r2 >= 1e-20
+    // test of the pair pass, so it is never kept and changes nothing.
+    while ((partners_.size() - first) % 4 != 0) partners_.push_back(static_cast<uint32_t>(j));
     offsets_[j + 1] = partners_.size();
     max_partners_ = std::max(max_partners_, partners_.size() - first);
   }

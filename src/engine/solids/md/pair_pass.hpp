@@ -54,6 +54,7 @@ class PairPass {
   size_t stride_ = 0;
   std::vector<double> buf_;
   std::vector<uint32_t> kept_;
+  std::vector<uint32_t> candidates_;
   std::vector<double> build_buf_;
   std::vector<uint32_t> build_kept_;
 };
