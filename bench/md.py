@@ -104,13 +104,13 @@ def main():
     print(f"Lennard-Jones liquid, density {DENSITY}, cut-off {CUTOFF}, T {TEMP}, dt {DT}, "
           f"{platform.machine()} {platform.processor() or ''}".rstrip())
     print(f"{'system':<40}{'atoms':>8}{'steps':>7}{'seconds':>10}{'atom-steps/s':>15}{'|dE|/N':>11}")
-    rows = [("kinetra, neighbour list", 10, steps), ("kinetra, neighbour list", 20, max(steps // 4, 1)),
+    rows = [("kinetra, neighbour list", 10, steps), ("kinetra, neighbour list", 20, max(steps // 2, 1)),
             ("kinetra, all-pairs loop (reference)", 10, max(steps // 20, 1))]
     for name, n, s in rows:
         rate, secs, drift = run_ours(n, s, extra="all-pairs" in name)
         print(f"{name:<40}{4 * n ** 3:>8}{s:>7}{secs:>10.3f}{rate:>15,.0f}{drift:>11.2e}")
     if exe:
-        for n, s in ((10, steps), (20, max(steps // 4, 1))):
+        for n, s in ((10, steps), (20, max(steps // 2, 1))):
             r = run_lammps(exe, n, s)
             if r:
                 print(f"{'LAMMPS (' + os.path.basename(exe) + ')':<40}{4 * n ** 3:>8}{s:>7}{r[1]:>10.3f}{r[0]:>15,.0f}{'':>11}")
