@@ -43,14 +43,14 @@ void module_body(Module& m) {
   add_character_controller(m);  // 24
   add_contact_cache(m);         // 25
   // register_debug_draw(m);                                  // 26 to come
-  // add_event_bus(m);                                        // 27 to come
+  add_event_bus(m);  // 27
   // register_force_field(m);                                 // 28 to come
   // add_ik_chain(m);                                         // 29 to come
   // register_interpolation(m);                               // 30 to come
   // add_lod_system(m);                                       // 31 to come
   add_material_table(m);  // 32
   add_nav_mesh(m);  // 33
-  // add_profiler_session(m);                                 // 34 to come
+  add_profiler_session(m);  // 34
   add_query_world(m);  // 35
   // register_replay(m);                                      // 36 to come
   // register_rollback(m);                                    // 37 to come
@@ -59,7 +59,7 @@ void module_body(Module& m) {
   // add_scheduler(m);                                        // 40 to come
   // register_snapshot(m);                                    // 41 to come
   add_spatial_grid(m);  // 42
-  // register_telemetry(m);                                   // 43 to come
+  register_telemetry(m);  // 43
   // add_trigger_world(m);                                    // 44 to come
   // add_xpbd_solver(m);                                      // 45 to come
 }
