@@ -28,7 +28,7 @@ void module_body(Module& m) {
   register_constraints_module(m);  // 9
   register_fem_module(m);  // 10
   register_geometry_module(m);  // 11
-  // register_io_module(m);                                   // 12 to come
+  register_io_module(m);  // 12
   register_lbm_module(m);  // 13
   // register_materials_module(m);                            // 14 to come
   register_md_module(m);  // 15
