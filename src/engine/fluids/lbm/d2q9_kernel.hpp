@@ -2,8 +2,9 @@
 //
 // Each source cell is collided once and its nine post-collision values are pushed straight to the
 // cells they stream to, which gives exactly the populations of "collide into a second buffer, then
-// pull-stream from it". Rows are unit-stride streams per direction; the two periodic edge columns
-// are peeled off so that the interior loop has no modulo and vectorises across cells.
+// pull-stream from it". Rows are unit-stride streams per direction; the periodic wrap at the two
+// ends of a row is patched after the row's loop, so the loop has no modulo and vectorises across
+// cells.
 #pragma once
 
 #include <cstddef>
@@ -46,33 +47,21 @@ template <bool kWalls, class Collide>
     }
     const uint8_t* b = kWalls ? kinds + row : nullptr;
 
-    auto edge_cell = [&](size_t x) {
-      double f[9], o[9];
+    // The loop stores every cell's values shifted by ex, so the two end cells put their wrapping
+    // values one slot outside the row (the neighbouring row of the same plane, or the padding
+    // between planes: always inside the buffer, since only planes 1 to 8 move along x). Those
+    // slots are saved first and restored after, and the misplaced values go to the other end.
+    double saved[9];
 #pragma GCC unroll 19
-      for (int i = 0; i < 9; ++i) f[i] = s[i][x];
-      if (kWalls && b[x] == kWallByte) {
-#pragma GCC unroll 19
-        for (int i = 0; i < 9; ++i) o[i] = f[i];
-      } else {
-        collide(f, o);
-      }
-#pragma GCC unroll 19
-      for (int i = 0; i < 9; ++i) d[i][wrap_add(x, kEx[i], W)] = o[i];
-    };
-
-    if (W < 3) {
-      for (size_t x = 0; x < W; ++x) edge_cell(x);
-      continue;
-    }
-    edge_cell(0);
+    for (int i = 0; i < 9; ++i) saved[i] = kEx[i] > 0 ? d[i][W] : kEx[i] < 0 ? *(d[i] - 1) : 0.0;
     const double *s0 = s[0], *s1 = s[1], *s2 = s[2], *s3 = s[3], *s4 = s[4], *s5 = s[5], *s6 = s[6],
                  *s7 = s[7], *s8 = s[8];
     double *d0 = d[0], *d1 = d[1] + 1, *d2 = d[2], *d3 = d[3] - 1, *d4 = d[4], *d5 = d[5] + 1,
            *d6 = d[6] - 1, *d7 = d[7] - 1, *d8 = d[8] + 1;
-    const bool any_wall = kWalls && std::memchr(b + 1, kWallByte, W - 2) != nullptr;
+    const bool any_wall = kWalls && std::memchr(b, kWallByte, W) != nullptr;
     if (!any_wall) {
 #pragma GCC ivdep
-      for (size_t x = 1; x + 1 < W; ++x) {
+      for (size_t x = 0; x < W; ++x) {
         const double f[9] = {s0[x], s1[x], s2[x], s3[x], s4[x], s5[x], s6[x], s7[x], s8[x]};
         double o[9];
         collide(f, o);
@@ -88,7 +77,7 @@ template <bool kWalls, class Collide>
       }
     } else {
 #pragma GCC ivdep
-      for (size_t x = 1; x + 1 < W; ++x) {
+      for (size_t x = 0; x < W; ++x) {
         const double f[9] = {s0[x], s1[x], s2[x], s3[x], s4[x], s5[x], s6[x], s7[x], s8[x]};
         double o[9];
         collide(f, o);
@@ -104,7 +93,16 @@ template <bool kWalls, class Collide>
         d8[x] = wall ? f[8] : o[8];
       }
     }
-    edge_cell(W - 1);
+#pragma GCC unroll 19
+    for (int i = 0; i < 9; ++i) {
+      if (kEx[i] > 0) {
+        d[i][0] = d[i][W];
+        d[i][W] = saved[i];
+      } else if (kEx[i] < 0) {
+        d[i][W - 1] = *(d[i] - 1);
+        *(d[i] - 1) = saved[i];
+      }
+    }
   }
 }
 

@@ -42,37 +42,24 @@ struct Bgk3 {
   }
 };
 
-// One x row: the edge cells with the periodic wrap, the interior as a unit-stride loop.
+// One x row as a single unit-stride loop. The loop stores every cell's values shifted by ex, so the
+// two end cells put their wrapping values one slot outside the row (the neighbouring row of the
+// same plane, or the padding between planes: always inside the buffer). Those slots are saved
+// before the loop and restored after it, and the misplaced values are moved to the other end.
 template <bool kWalls>
 [[gnu::always_inline]] inline void fused_row(const double* const* s, double* const* d,
                                              const uint8_t* b, size_t nx, const Bgk3& collide) {
-  auto edge_cell = [&](size_t x) {
-    double f[19], o[19];
-#pragma GCC unroll 19
-    for (int i = 0; i < 19; ++i) f[i] = s[i][x];
-    if (kWalls && b[x] == kWallByte) {
-#pragma GCC unroll 19
-      for (int i = 0; i < 19; ++i) o[i] = f[i];
-    } else {
-      collide(f, o);
-    }
-#pragma GCC unroll 19
-    for (int i = 0; i < 19; ++i) d[i][wrap_add(x, kE[0][i], nx)] = o[i];
-  };
-  if (nx < 3) {
-    for (size_t x = 0; x < nx; ++x) edge_cell(x);
-    return;
-  }
-  edge_cell(0);
-  // Destination pointers shifted by ex so that source x lands at index x.
   double* dd[19];
-#pragma GCC unroll 19
-  for (int i = 0; i < 19; ++i) dd[i] = d[i] + kE[0][i];
   const double* ss[19];
+  double saved[19];
 #pragma GCC unroll 19
-  for (int i = 0; i < 19; ++i) ss[i] = s[i];
+  for (int i = 0; i < 19; ++i) {
+    dd[i] = d[i] + kE[0][i];
+    ss[i] = s[i];
+    saved[i] = kE[0][i] > 0 ? d[i][nx] : kE[0][i] < 0 ? *(d[i] - 1) : 0.0;
+  }
 #pragma GCC ivdep
-  for (size_t x = 1; x + 1 < nx; ++x) {
+  for (size_t x = 0; x < nx; ++x) {
     double f[19], o[19];
 #pragma GCC unroll 19
     for (int i = 0; i < 19; ++i) f[i] = ss[i][x];
@@ -86,7 +73,16 @@ template <bool kWalls>
       for (int i = 0; i < 19; ++i) dd[i][x] = o[i];
     }
   }
-  edge_cell(nx - 1);
+#pragma GCC unroll 19
+  for (int i = 0; i < 19; ++i) {
+    if (kE[0][i] > 0) {
+      d[i][0] = d[i][nx];
+      d[i][nx] = saved[i];
+    } else if (kE[0][i] < 0) {
+      d[i][nx - 1] = *(d[i] - 1);
+      *(d[i] - 1) = saved[i];
+    }
+  }
 }
 
 // The fused passes are compiled for the widest vectors the processor offers and picked at load
