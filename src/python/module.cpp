@@ -30,7 +30,7 @@ void module_body(Module& m) {
   register_geometry_module(m);  // 11
   register_io_module(m);  // 12
   register_lbm_module(m);  // 13
-  // register_materials_module(m);                            // 14 to come
+  register_materials_module(m);  // 14
   register_md_module(m);  // 15
   register_rigid_module(m);  // 16
   register_sph_module(m);  // 17
