@@ -34,7 +34,7 @@ void module_body(Module& m) {
   register_md_module(m);  // 15
   register_rigid_module(m);  // 16
   register_sph_module(m);  // 17
-  // register_vehicle_module(m);                              // 18 to come
+  register_vehicle_module(m);  // 18
   // register_viz_module(m);                                  // 19 to come
   register_world_module(m);  // 20
   // register_aero(m);                                        // 21 to come
