@@ -53,7 +53,7 @@ void module_body(Module& m) {
   add_profiler_session(m);  // 34
   add_query_world(m);  // 35
   // register_replay(m);                                      // 36 to come
-  // register_rollback(m);                                    // 37 to come
+  register_rollback(m);  // 37
   // add_rope(m);                                             // 38 to come
   // register_scene(m);                                       // 39 to come
   // add_scheduler(m);                                        // 40 to come
