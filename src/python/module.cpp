@@ -57,7 +57,7 @@ void module_body(Module& m) {
   // add_rope(m);                                             // 38 to come
   // register_scene(m);                                       // 39 to come
   // add_scheduler(m);                                        // 40 to come
-  // register_snapshot(m);                                    // 41 to come
+  register_snapshot(m);  // 41
   add_spatial_grid(m);  // 42
   register_telemetry(m);  // 43
   // add_trigger_world(m);                                    // 44 to come

@@ -7,7 +7,7 @@
 
 #include "engine/common/errors.hpp"
 
-namespace kinetra::recording::json {
+namespace kinetra::recording::jread {
 
 void fail(const std::string& message, Pos p) {
   throw ValueError(message + " at line " + std::to_string(p.line) + " column " +
@@ -408,4 +408,4 @@ const Value& Record::need(size_t i) const {
   return *slots_[i];
 }
 
-}  // namespace kinetra::recording::json
+}  // namespace kinetra::recording::jread

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace kinetra::recording::json {
+namespace kinetra::recording::jread {
 
 struct Pos {
   uint32_t line = 1;
@@ -82,4 +82,4 @@ class Record {
   std::vector<const Value*> slots_;
 };
 
-}  // namespace kinetra::recording::json
+}  // namespace kinetra::recording::jread
