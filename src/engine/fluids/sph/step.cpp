@@ -86,6 +86,16 @@ bool build_neighbours(const std::vector<Vec3>& x, const Factors& f, StepWorkspac
   ws.cell_items.resize(n);
   ws.fill.assign(ws.cell_start.begin(), ws.cell_start.end() - 1);
   for (size_t i = 0; i < n; ++i) ws.cell_items[ws.fill[ws.cell_of[i]]++] = static_cast<uint32_t>(i);
+  // Candidates are scanned cell by cell: their coordinates in that order make the scan contiguous.
+  ws.cell_x.resize(n);
+  ws.cell_y.resize(n);
+  ws.cell_z.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    const Vec3& p = x[ws.cell_items[k]];
+    ws.cell_x[k] = p[0];
+    ws.cell_y[k] = p[1];
+    ws.cell_z[k] = p[2];
+  }
   ws.nb_start.assign(n + 1, 0);
   ws.nb.clear();
   for (size_t i = 0; i < n; ++i) {
@@ -97,10 +107,12 @@ bool build_neighbours(const std::vector<Vec3>& x, const Factors& f, StepWorkspac
     for (size_t cz = z0; cz <= z1; ++cz) {
       for (size_t cy = y0; cy <= y1; ++cy) {
         const size_t base = (cz * dims[1] + cy) * dims[0];
-        const uint32_t* first = ws.cell_items.data() + ws.cell_start[base + x0];
-        const uint32_t* last = ws.cell_items.data() + ws.cell_start[base + x1 + 1];
-        for (const uint32_t* it = first; it != last; ++it) {
-          if (dist2(x[i], x[*it]) < f.h2) ws.nb.push_back(*it);
+        const size_t k0 = ws.cell_start[base + x0], k1 = ws.cell_start[base + x1 + 1];
+        const double xi = x[i][0], yi = x[i][1], zi = x[i][2];
+        for (size_t k = k0; k < k1; ++k) {
+          // The same operations as dist2(x[i], x[j]).
+          const double dx = xi - ws.cell_x[k], dy = yi - ws.cell_y[k], dz = zi - ws.cell_z[k];
+          if (dx * dx + dy * dy + dz * dz < f.h2) ws.nb.push_back(ws.cell_items[k]);
         }
       }
     }

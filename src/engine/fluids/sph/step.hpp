@@ -48,6 +48,7 @@ struct StepWorkspace {
   std::vector<uint32_t> cell_items;
   std::vector<uint32_t> cell_of;
   std::vector<uint32_t> fill;
+  std::vector<double> cell_x, cell_y, cell_z;  // positions in cell order
   std::vector<std::array<uint32_t, 3>> coord;
   std::vector<Vec3> acc;
 };
