@@ -1,13 +1,18 @@
 // Engine checks of the world's material tools that Python cannot reach: the NaN folding of the
-// flat-array binding's largest stress. Built by meson, run by tests/cpp/test_engine_checks.py;
-// prints "ok" on success.
+// flat-array binding's largest stress, and the bar truss's fast elimination against its plain
+// reference path (bit for bit, on random structures with degenerate and non-finite bars). Built
+// by meson, run by tests/cpp/test_engine_checks.py; prints "ok" on success.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "engine/solids/truss/assembly.hpp"
 #include "engine/solids/world_bindings/fem_binding.hpp"
+
+using kinetra::solids::truss::PyFemAssembly;
 
 using kinetra::solids::world_bindings::max_stress_or_zero;
 
@@ -22,7 +27,48 @@ static int failures = 0;
 
 static bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+static bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!same_bits(a[i], b[i])) return false;
+  return true;
+}
+
+static void check_truss_paths() {
+  std::mt19937_64 rng(12345);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double odd[] = {nan, inf, -inf, -0.0, 0.0, 1e-300, 1e300, -5.0};
+  int solved = 0, refused = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const size_t nn = 1 + rng() % 10;
+    PyFemAssembly a(nn);
+    const size_t bars = rng() % (2 * nn + 2);
+    for (size_t b = 0; b < bars; ++b) {
+      const size_t na = rng() % (nn + 1), nb = rng() % (nn + 1);  // sometimes out of range
+      double ea = 1.0 + static_cast<double>(rng() % 100000);
+      double len = 0.1 + static_cast<double>(rng() % 1000) / 100.0;
+      if (rng() % 17 == 0) ea = odd[rng() % 8];
+      if (rng() % 23 == 0) len = odd[rng() % 8];
+      a.add_bar_element(na, nb, ea, len);
+    }
+    for (size_t f = rng() % 4; f-- > 0;) a.fix_dof(rng() % (3 * nn + 1));
+    for (size_t f = rng() % 6; f-- > 0;) {
+      double v = static_cast<double>(rng() % 2001) - 1000.0;
+      if (rng() % 29 == 0) v = odd[rng() % 8];
+      a.apply_force(rng() % (3 * nn + 1), v);
+    }
+    PyFemAssembly b = a;
+    const bool fa = a.solve(), fb = b.solve_reference();
+    CHECK(fa == fb);
+    CHECK(same_bits(a.all_displacements(), b.all_displacements()));
+    (fa ? solved : refused) += 1;
+  }
+  CHECK(solved > 1000 && refused > 100);
+}
+
 int main() {
+  check_truss_paths();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   CHECK(same_bits(max_stress_or_zero({}), 0.0));

@@ -81,42 +81,49 @@ void PyFemAssembly::assemble() {
   assembled_ = true;
 }
 
-bool PyFemAssembly::solve() {
+// Why skipping is exact: the assembly never stores -0.0 (every entry starts at +0.0 and a sum
+// or difference that is exactly zero rounds to +0.0), so by induction the elimination never
+// makes one either. A row update with factor +-0 then subtracts +-0 from entries that are not
+// -0.0, which changes nothing, as long as the pivot row is finite (0 * inf would be NaN).
+bool PyFemAssembly::solve_with(bool plain) {
   if (!assembled_) assemble();
   const size_t n = n_dofs_;
   if (n == 0) return false;
   const size_t w1 = n + 1;
-  work_.resize(n * w1);
-  double* A = work_.data();
+  std::vector<double> work(n * w1);
+  double* a = work.data();
   for (size_t r = 0; r < n; ++r) {
-    for (size_t c = 0; c < n; ++c) A[r * w1 + c] = stiffness_[r * n + c];
-    A[r * w1 + n] = forces_[r];
+    for (size_t c = 0; c < n; ++c) a[r * w1 + c] = stiffness_[r * n + c];
+    a[r * w1 + n] = forces_[r];
   }
   for (size_t j = 0; j < n; ++j) {
     size_t p = j;
-    double best = std::fabs(A[j * w1 + j]);
+    double best = std::fabs(a[j * w1 + j]);
     for (size_t r = j + 1; r < n; ++r) {
-      const double m = std::fabs(A[r * w1 + j]);
-      if (m > best) {
+      const double m = std::fabs(a[r * w1 + j]);
+      if (m > best) {  // strictly larger: on a tie the upper row stays
         best = m;
         p = r;
       }
     }
     if (best < 1e-15) return false;
     if (p != j)
-      for (size_t w = 0; w < w1; ++w) std::swap(A[j * w1 + w], A[p * w1 + w]);
-    const double* rj = A + j * w1;
+      for (size_t w = 0; w < w1; ++w) std::swap(a[j * w1 + w], a[p * w1 + w]);
+    const double* rj = a + j * w1;
+    bool may_skip = !plain;
+    for (size_t w = j; may_skip && w < w1; ++w) may_skip = std::isfinite(rj[w]);
     for (size_t m = j + 1; m < n; ++m) {
-      double* rm = A + m * w1;
+      double* rm = a + m * w1;
       const double f = rm[j] / rj[j];
+      if (may_skip && f == 0.0) continue;
       for (size_t w = j; w < w1; ++w) rm[w] -= f * rj[w];
     }
   }
   std::vector<double> x(n, 0.0);
   for (size_t i = n; i-- > 0;) {
-    const double* ri = A + i * w1;
+    const double* ri = a + i * w1;
     double s = -0.0;
-    for (size_t kk = i + 1; kk < n; ++kk) s += ri[kk] * x[kk];
+    for (size_t k = i + 1; k < n; ++k) s += ri[k] * x[k];
     x[i] = (ri[n] - s) / ri[i];
   }
   displacements_ = std::move(x);

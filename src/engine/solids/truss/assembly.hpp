@@ -24,7 +24,10 @@ class PyFemAssembly {
   void apply_force(size_t dof, double force);
   void fix_dof(size_t dof);
   void assemble();
-  bool solve();
+  /// Elimination that skips rows whose factor is zero where that cannot change a bit.
+  bool solve() { return solve_with(false); }
+  /// The same elimination with every row update carried out, for checking the fast path.
+  bool solve_reference() { return solve_with(true); }
   double displacement(size_t dof) const { return dof < n_dofs_ ? displacements_[dof] : 0.0; }
   const std::vector<double>& all_displacements() const { return displacements_; }
   std::optional<double> element_force(size_t elem_idx) const;
@@ -35,6 +38,7 @@ class PyFemAssembly {
 
  private:
   double& k(size_t r, size_t c) { return stiffness_[r * n_dofs_ + c]; }
+  bool solve_with(bool plain);
 
   std::vector<FemBarElement> elements_;
   std::vector<double> forces_;
@@ -43,8 +47,6 @@ class PyFemAssembly {
   std::vector<double> displacements_;
   size_t n_dofs_ = 0;
   bool assembled_ = false;
-  // The augmented copy of a solve, kept so repeated solves do not reallocate.
-  std::vector<double> work_;
 };
 
 }  // namespace kinetra::solids::truss
