@@ -52,7 +52,7 @@ void module_body(Module& m) {
   add_nav_mesh(m);  // 33
   add_profiler_session(m);  // 34
   add_query_world(m);  // 35
-  // register_replay(m);                                      // 36 to come
+  register_replay(m);  // 36
   register_rollback(m);  // 37
   // add_rope(m);                                             // 38 to come
   // register_scene(m);                                       // 39 to come

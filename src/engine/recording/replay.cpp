@@ -1,0 +1,162 @@
+#include "engine/recording/replay.hpp"
+
+#include "engine/common/json_writer.hpp"
+#include "engine/common/text.hpp"
+#include "engine/recording/json_read.hpp"
+#include "engine/recording/text_util.hpp"
+
+namespace kinetra::recording {
+namespace {
+
+struct KindInfo {
+  const char* name;
+  const char* vector_key;  // null for Wake
+};
+constexpr KindInfo kKinds[] = {
+    {"ApplyForce", "force"},
+    {"ApplyImpulse", "impulse"},
+    {"ApplyTorque", "torque"},
+    {"SetVelocity", "velocity"},
+    {"SetAngularVelocity", "angular_velocity"},
+    {"SetPosition", "position"},
+    {"Wake", nullptr},
+};
+
+void write_step(kinetra::json::Writer& w, const ReplayStep& s) {
+  w.begin_object();
+  w.key("step_index").value(s.step_index);
+  w.key("dt").value(s.dt);
+  w.key("commands").begin_array();
+  for (const ReplayCommand& c : s.commands) {
+    const KindInfo& k = kKinds[static_cast<int>(c.kind)];
+    w.begin_object().key(k.name).begin_object();
+    w.key("body_index").value(c.body_index);
+    if (k.vector_key) {
+      w.key(k.vector_key).begin_array();
+      for (double x : c.vector) w.value(x);
+      w.end_array();
+    }
+    w.end_object().end_object();
+  }
+  w.end_array();
+  w.end_object();
+}
+
+ReplayCommand read_command(const jread::Value& v) {
+  using jread::Value;
+  if (v.type != Value::Type::Object || v.members.empty())
+    jread::fail("invalid type: " + jread::describe(v) +
+                    ", expected a command object with one member naming its kind",
+                v.pos);
+  if (v.members.size() > 1)
+    jread::fail("invalid command: a second member `" + v.members[1].first + "` after the kind",
+                v.key_pos[1]);
+  const std::string& name = v.members[0].first;
+  int kind = -1;
+  for (int i = 0; i < 7; ++i)
+    if (name == kKinds[i].name) kind = i;
+  if (kind < 0)
+    jread::fail("unknown variant `" + name +
+                    "`, expected one of `ApplyForce`, `ApplyImpulse`, `ApplyTorque`, "
+                    "`SetVelocity`, `SetAngularVelocity`, `SetPosition`, `Wake`",
+                v.key_pos[0]);
+  const KindInfo& k = kKinds[kind];
+  const Value& body = v.members[0].second;
+  ReplayCommand c;
+  c.kind = static_cast<ReplayKind>(kind);
+  std::string what = std::string("struct variant ReplayCommand::") + k.name;
+  if (k.vector_key) {
+    jread::Record r(body, what.c_str(), {"body_index", k.vector_key}, 2);
+    c.body_index = jread::as_u64(r.need(0));
+    c.vector = jread::as_floats<3>(r.need(1));
+  } else {
+    jread::Record r(body, what.c_str(), {"body_index"}, 1);
+    c.body_index = jread::as_u64(r.need(0));
+  }
+  return c;
+}
+
+ReplayStep read_step(const jread::Value& v) {
+  jread::Record r(v, "struct ReplayStep", {"step_index", "dt", "commands"}, 3);
+  ReplayStep s;
+  s.step_index = jread::as_u64(r.need(0));
+  s.dt = jread::as_f64(r.need(1));
+  const auto& cmds = jread::as_array(r.need(2), "a sequence");
+  s.commands.reserve(cmds.size());
+  for (const auto& c : cmds) s.commands.push_back(read_command(c));
+  return s;
+}
+
+}  // namespace
+
+std::string ReplayRecord::to_json() const {
+  kinetra::json::Writer w(true);
+  w.begin_object();
+  w.key("version").value(version);
+  w.key("seed").value(seed);
+  w.key("label").value(label);
+  w.key("steps").begin_array();
+  for (const ReplayStep& s : steps) write_step(w, s);
+  w.end_array();
+  w.end_object();
+  return w.take();
+}
+
+std::string step_json(const ReplayStep& s) {
+  kinetra::json::Writer w(false);
+  write_step(w, s);
+  return w.take();
+}
+
+ReplayRecord ReplayRecord::from_json(std::string_view text) {
+  jread::Value doc = jread::parse(text);
+  jread::Record r(doc, "struct ReplayRecord", {"version", "seed", "label", "steps"}, 4);
+  ReplayRecord rec;
+  rec.version = jread::as_u32(r.need(0));
+  rec.seed = jread::as_u64(r.need(1));
+  rec.label = jread::as_string(r.need(2));
+  const auto& steps = jread::as_array(r.need(3), "a sequence");
+  rec.steps.reserve(steps.size());
+  for (const auto& s : steps) rec.steps.push_back(read_step(s));
+  return rec;
+}
+
+size_t ReplayRecord::total_commands() const {
+  size_t n = 0;
+  for (const ReplayStep& s : steps) n += s.commands.size();
+  return n;
+}
+
+double ReplayRecord::total_sim_time() const {
+  double t = -0.0;
+  for (const ReplayStep& s : steps) t += s.dt;
+  return t;
+}
+
+std::string ReplayRecord::summary() const {
+  return "ReplayRecord { version=" + std::to_string(version) + ", seed=" + std::to_string(seed) +
+         ", label=" + quoted(label) + ", steps=" + std::to_string(steps.size()) +
+         ", total_time=" + text::fixed(total_sim_time(), 4) +
+         "s, total_commands=" + std::to_string(total_commands()) + " }";
+}
+
+void SimRecorder::begin_step(double dt) {
+  open = ReplayStep{static_cast<uint64_t>(record.steps.size()), dt, {}};
+}
+
+void SimRecorder::record_command(ReplayKind kind, uint64_t body, const std::array<double, 3>& v) {
+  if (open) open->commands.push_back({kind, body, v});
+}
+
+void SimRecorder::end_step() {
+  if (!open) return;
+  record.steps.push_back(std::move(*open));
+  open.reset();
+}
+
+ReplayRecord SimRecorder::finish() {
+  end_step();
+  return std::move(record);
+}
+
+}  // namespace kinetra::recording
