@@ -22,8 +22,8 @@ void module_body(Module& m) {
   add_rigid_body_config(m);                                // 3
   add_contact_result(m);                                   // 4
   add_physics_world(m);                                    // 5
-  // add_value_noise_3d(m);                                   // 6  to come
-  // add_fractal_noise(m);                                    // 7  to come
+  add_value_noise_3d(m);  // 6
+  add_fractal_noise(m);  // 7
   // register_analytics_module(m);                            // 8  to come
   register_constraints_module(m);  // 9
   register_fem_module(m);  // 10
@@ -46,7 +46,7 @@ void module_body(Module& m) {
   add_event_bus(m);  // 27
   // register_force_field(m);                                 // 28 to come
   // add_ik_chain(m);                                         // 29 to come
-  // register_interpolation(m);                               // 30 to come
+  register_interpolation(m);  // 30
   // add_lod_system(m);                                       // 31 to come
   add_material_table(m);  // 32
   add_nav_mesh(m);  // 33
@@ -54,14 +54,14 @@ void module_body(Module& m) {
   add_query_world(m);  // 35
   register_replay(m);  // 36
   register_rollback(m);  // 37
-  // add_rope(m);                                             // 38 to come
+  add_rope(m);  // 38
   // register_scene(m);                                       // 39 to come
   // add_scheduler(m);                                        // 40 to come
   register_snapshot(m);  // 41
   add_spatial_grid(m);  // 42
   register_telemetry(m);  // 43
   // add_trigger_world(m);                                    // 44 to come
-  // add_xpbd_solver(m);                                      // 45 to come
+  add_xpbd_solver(m);  // 45
 }
 
 int exec_module(PyObject* m) {
