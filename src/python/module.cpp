@@ -24,7 +24,7 @@ void module_body(Module& m) {
   add_physics_world(m);                                    // 5
   add_value_noise_3d(m);  // 6
   add_fractal_noise(m);  // 7
-  // register_analytics_module(m);                            // 8  to come
+  register_analytics_module(m);  // 8
   register_constraints_module(m);  // 9
   register_fem_module(m);  // 10
   register_geometry_module(m);  // 11
