@@ -15,6 +15,9 @@ def test_registration_order():
         "zou_he_pressure_outlet",
     ]
     assert lbm.__name__ == "lbm"
+    names = ["PyLbmConfig", "PyLbmGrid", "PySphConfig", "PySphSim", "PyLbmBinding", "PySphBinding"]
+    at = [world.__all__.index(n) for n in names]
+    assert at == sorted(at) and at[1:4] == [at[0] + 1, at[0] + 2, at[0] + 3]
     assert kinetra.sph.__all__ == ["PySphConfig", "PySphSimulation"]
     assert lbm.zou_he_velocity_inlet.__text_signature__ == "(sim, ux_in)"
     assert lbm.PyLbmSimulation.run.__text_signature__ == "($self, steps)"

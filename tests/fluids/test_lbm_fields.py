@@ -89,6 +89,23 @@ def test_vorticity():
     ux = sim.velocity_at(2, 1)[0]
     assert w[2 + 5 * 2] == pytest.approx(-0.5 * (0.0 - ux), rel=1e-12)
     assert w[0] == 0.0 and w[4 + 5 * 4] == 0.0
+    # A driven cavity: the field is the central differences of the reported velocities.
+    cav = cavity()
+    cav.add_enclosing_walls()
+    cav.set_lid_velocity([0.1, 0.0])
+    cav.run(30)
+    v = cav.get_velocity_field()
+    ux, uy = v[0::2], v[1::2]
+    got = cav.vorticity_field()
+    for y in range(64):
+        for x in range(64):
+            c = x + 64 * y
+            if 1 <= x <= 62 and 1 <= y <= 62:
+                want = 0.5 * (uy[c + 1] - uy[c - 1]) - 0.5 * (ux[c + 64] - ux[c - 64])
+            else:
+                want = 0.0
+            assert got[c] == want
+    assert cav.enstrophy() == seq_sum(0.5 * x * x for x in got) and cav.enstrophy() > 0.0
     narrow = lbm.PyLbmSimulation(lbm.PyLbmConfig(2, 6, 0.1))
     assert narrow.vorticity_field() == [0.0] * 12
     assert sim.enstrophy() == seq_sum(0.5 * x * x for x in w)
