@@ -35,14 +35,14 @@ void module_body(Module& m) {
   register_rigid_module(m);  // 16
   register_sph_module(m);  // 17
   register_vehicle_module(m);  // 18
-  // register_viz_module(m);                                  // 19 to come
+  register_viz_module(m);  // 19
   register_world_module(m);  // 20
   // register_aero(m);                                        // 21 to come
   // register_animation(m);                                   // 22 to come
   // add_buoyancy_world(m);                                   // 23 to come
   add_character_controller(m);  // 24
   add_contact_cache(m);         // 25
-  // register_debug_draw(m);                                  // 26 to come
+  register_debug_draw(m);  // 26
   add_event_bus(m);  // 27
   // register_force_field(m);                                 // 28 to come
   // add_ik_chain(m);                                         // 29 to come

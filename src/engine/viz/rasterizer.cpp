@@ -1,0 +1,291 @@
+#include "engine/viz/rasterizer.hpp"
+
+#include <cfloat>
+#include <cmath>
+
+#include "engine/common/errors.hpp"
+#include "engine/common/text.hpp"
+#include "engine/viz/memory.hpp"
+
+namespace kinetra::viz {
+namespace {
+
+constexpr double kLight = 0.5773502691896258;  // each component of the light direction
+
+struct Corner {
+  double x, y;
+  float r, g, b;
+  double z;
+};
+
+double clamp01(double x) { return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x); }
+
+uint32_t sat_u32(double f) {
+  if (!(f > 0.0)) return 0;  // NaN and negatives
+  if (f >= 4294967295.0) return UINT32_MAX;
+  return static_cast<uint32_t>(f);
+}
+
+uint8_t to_byte(double v) {
+  const double x = 255.0 * clamp01(v);
+  if (!(x > 0.0)) return 0;
+  return x >= 255.0 ? 255 : static_cast<uint8_t>(x);
+}
+
+double pow16(double x) {
+  const double x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+  return x8 * x8;
+}
+
+double fit_scale(const std::vector<double>& p) {
+  double m = 0.0;
+  for (size_t i = 0; i + 1 < p.size(); i += 3) {
+    const double ax = std::fabs(p[i]), ay = std::fabs(p[i + 1]);
+    if (ax > m) m = ax;  // NaN never compares greater
+    if (ay > m) m = ay;
+  }
+  return m >= 1e-15 ? 1.0 / m : 1.0;
+}
+
+Corner corner(const RenderInput& in, size_t i, double s) {
+  const std::vector<double>& pos = *in.positions;
+  const std::vector<double>& nrm = *in.normals;
+  const double x = pos[3 * i], y = pos[3 * i + 1], z = pos[3 * i + 2];
+  double nx = 0.0, ny = 0.0, nz = 1.0;
+  if (3 * i + 2 < nrm.size()) nx = nrm[3 * i], ny = nrm[3 * i + 1], nz = nrm[3 * i + 2];
+  std::array<double, 3> c = in.base_color;
+  if (in.scalars && in.colormap) {
+    const double v = i < in.scalars->size() ? (*in.scalars)[i] : 0.0;
+    const PyColormap& cm = *in.colormap;
+    const Rgba m = map_value(cm.kind, cm.alpha, normalize(cm.vmin, cm.vmax, v));
+    c = {m[0], m[1], m[2]};
+  }
+  Corner k;
+  const double W = in.width, H = in.height;
+  k.x = W * ((x * s) * 0.4 + 0.5);
+  k.y = H * (1.0 - ((y * s) * 0.4 + 0.5));
+  k.z = z;
+  const double len = std::sqrt((nx * nx + ny * ny) + nz * nz);
+  double ux = 0.0, uy = 0.0, uz = 1.0;
+  if (!(len < 1e-15)) ux = nx / len, uy = ny / len, uz = nz / len;
+  const double d = (ux * kLight + uy * kLight) + uz * kLight;
+  const double diffuse = std::fmax(d, 0.0);
+  const double rz = (2.0 * d) * uz - kLight;  // R . V with V = (0, 0, 1)
+  const double spec = pow16(std::fmax(rz, 0.0));
+  const double intensity = clamp01((diffuse + 0.15) + 0.4 * spec);
+  k.r = static_cast<float>(c[0] * intensity);
+  k.g = static_cast<float>(c[1] * intensity);
+  k.b = static_cast<float>(c[2] * intensity);
+  return k;
+}
+
+struct Box {
+  uint32_t x0, y0, x1, y1;
+  bool empty;
+};
+
+Box bounding_box(const Corner& a, const Corner& b, const Corner& c, uint32_t W, uint32_t H) {
+  Box bx;
+  bx.x0 = sat_u32(std::floor(std::fmax(std::fmin(std::fmin(a.x, b.x), c.x), 0.0)));
+  bx.y0 = sat_u32(std::floor(std::fmax(std::fmin(std::fmin(a.y, b.y), c.y), 0.0)));
+  const uint32_t cx = sat_u32(std::ceil(std::fmax(std::fmax(a.x, b.x), c.x)));
+  const uint32_t cy = sat_u32(std::ceil(std::fmax(std::fmax(a.y, b.y), c.y)));
+  bx.x1 = cx < W - 1 ? cx : W - 1;
+  bx.y1 = cy < H - 1 ? cy : H - 1;
+  bx.empty = bx.x0 > bx.x1 || bx.y0 > bx.y1;
+  return bx;
+}
+
+void put(uint8_t* px, double w0, double w1, double w2, const Corner& t0, const Corner& t1,
+         const Corner& t2) {
+  const double r = w2 * double(t2.r) + (w0 * double(t0.r) + w1 * double(t1.r));
+  const double g = w2 * double(t2.g) + (w0 * double(t0.g) + w1 * double(t1.g));
+  const double b = (w0 * double(t0.b) + w1 * double(t1.b)) + w2 * double(t2.b);
+  px[0] = to_byte(r);
+  px[1] = to_byte(g);
+  px[2] = to_byte(b);
+  px[3] = 255;
+}
+
+void fill_reference(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W, uint32_t H,
+                    uint8_t* img, double* depth) {
+  const Box bx = bounding_box(t0, t1, t2, W, H);
+  if (bx.empty) return;
+  const double x0 = t0.x, y0 = t0.y, x1 = t1.x, y1 = t1.y, x2 = t2.x, y2 = t2.y;
+  const double A = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
+  if (std::fabs(A) < 1e-8) return;
+  const uint64_t P = uint64_t(W) * H;
+  for (uint64_t py = bx.y0; py <= bx.y1; ++py) {
+    for (uint64_t px = bx.x0; px <= bx.x1; ++px) {
+      const double cx = double(px) + 0.5, cy = double(py) + 0.5;
+      const double e0 = (cy - y0) * (x1 - x0) - (cx - x0) * (y1 - y0);
+      const double e1 = (cy - y1) * (x2 - x1) - (cx - x1) * (y2 - y1);
+      const double e2 = (cy - y2) * (x0 - x2) - (cx - x2) * (y0 - y2);
+      const bool covered = (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
+      if (!covered) continue;
+      const uint64_t k = px + py * W;
+      if (k >= P) continue;
+      const double w0 = e1 / A, w1 = e2 / A, w2 = e0 / A;
+      const double z = w2 * t2.z + (w1 * t1.z + w0 * t0.z);
+      if (z < depth[k]) {
+        depth[k] = z;
+        put(img + 4 * k, w0, w1, w2, t0, t1, t2);
+      }
+    }
+  }
+}
+
+// The same operations as fill_reference, with the terms that do not change along a row or
+// across the triangle formed once.
+void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W, uint32_t H,
+               uint8_t* img, double* depth) {
+  const Box bx = bounding_box(t0, t1, t2, W, H);
+  if (bx.empty) return;
+  const double x0 = t0.x, y0 = t0.y, x1 = t1.x, y1 = t1.y, x2 = t2.x, y2 = t2.y;
+  const double A = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
+  if (std::fabs(A) < 1e-8) return;
+  const double dx01 = x1 - x0, dy01 = y1 - y0, dx12 = x2 - x1, dy12 = y2 - y1;
+  const double dx20 = x0 - x2, dy20 = y0 - y2;
+  for (uint64_t py = bx.y0; py <= bx.y1; ++py) {
+    const double cy = double(py) + 0.5;
+    const double r0 = (cy - y0) * dx01, r1 = (cy - y1) * dx12, r2 = (cy - y2) * dx20;
+    const uint64_t row = py * W;
+    for (uint64_t px = bx.x0; px <= bx.x1; ++px) {
+      const double cx = double(px) + 0.5;
+      const double e0 = r0 - (cx - x0) * dy01;
+      const double e1 = r1 - (cx - x1) * dy12;
+      const double e2 = r2 - (cx - x2) * dy20;
+      const bool pos = e0 >= 0 && e1 >= 0 && e2 >= 0;
+      const bool neg = e0 <= 0 && e1 <= 0 && e2 <= 0;
+      if (!(pos | neg)) continue;
+      const uint64_t k = px + row;  // below W * H: the box lies inside the image
+      const double w0 = e1 / A, w1 = e2 / A, w2 = e0 / A;
+      const double z = w2 * t2.z + (w1 * t1.z + w0 * t0.z);
+      if (z < depth[k]) {
+        depth[k] = z;
+        put(img + 4 * k, w0, w1, w2, t0, t1, t2);
+      }
+    }
+  }
+}
+
+std::vector<uint8_t> background(const RenderInput& in) {
+  check_image_size(in.width, in.height);
+  const size_t P = size_t(in.width) * in.height;
+  std::vector<uint8_t> img(4 * P);
+  for (size_t k = 0; k < P; ++k)
+    for (int c = 0; c < 4; ++c) img[4 * k + c] = in.background[c];
+  return img;
+}
+
+bool drawable(const RenderInput& in) {
+  return in.positions->size() >= 3 && in.width > 0 && in.height > 0 && in.indices->size() >= 3;
+}
+
+}  // namespace
+
+void check_image_size(uint32_t width, uint32_t height) {
+  const uint64_t P = uint64_t(width) * height;
+  if (P >= (uint64_t(1) << 32))
+    throw ValueError(
+        text::format("an image of {} x {} pixels is too large (at most 2^32 - 1)", width, height));
+  require_memory(P, 12);  // four bytes and one 64-bit depth per pixel
+}
+
+std::vector<double> compute_normals_from_mesh(const std::vector<double>& v,
+                                              const std::vector<uint32_t>& idx) {
+  const size_t N = v.size();
+  std::vector<double> n(N, 0.0);
+  const size_t ntri = idx.size() / 3;
+  for (size_t t = 0; t < ntri; ++t) {
+    const uint32_t i[3] = {idx[3 * t], idx[3 * t + 1], idx[3 * t + 2]};
+    for (uint32_t k : i)
+      if (!(3 * size_t(k) + 2 < N))
+        throw ValueError(text::format(
+            "triangle {} refers to vertex {}, but the mesh has {} vertices", t, k, N / 3));
+    const double* p0 = &v[3 * size_t(i[0])];
+    const double* p1 = &v[3 * size_t(i[1])];
+    const double* p2 = &v[3 * size_t(i[2])];
+    const double e1x = p1[0] - p0[0], e1y = p1[1] - p0[1], e1z = p1[2] - p0[2];
+    const double e2x = p2[0] - p0[0], e2y = p2[1] - p0[1], e2z = p2[2] - p0[2];
+    const double fx = e1y * e2z - e1z * e2y;
+    const double fy = e1z * e2x - e1x * e2z;
+    const double fz = e1x * e2y - e1y * e2x;
+    for (uint32_t k : i) {
+      double* s = &n[3 * size_t(k)];
+      s[0] += fx, s[1] += fy, s[2] += fz;
+    }
+  }
+  for (size_t j = 0; j + 2 < N; j += 3) {
+    const double len = std::sqrt((n[j] * n[j] + n[j + 1] * n[j + 1]) + n[j + 2] * n[j + 2]);
+    if (len > 1e-12) n[j] /= len, n[j + 1] /= len, n[j + 2] /= len;
+  }
+  return n;
+}
+
+std::vector<uint8_t> render_mesh_reference(const RenderInput& in) {
+  std::vector<uint8_t> img = background(in);
+  if (!drawable(in)) return img;
+  const uint32_t W = in.width, H = in.height;
+  std::vector<double> depth(size_t(W) * H, DBL_MAX);
+  const double s = fit_scale(*in.positions);
+  const size_t nv = in.positions->size() / 3;
+  const std::vector<uint32_t>& idx = *in.indices;
+  for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+    if (idx[t] >= nv || idx[t + 1] >= nv || idx[t + 2] >= nv) continue;
+    const Corner a = corner(in, idx[t], s), b = corner(in, idx[t + 1], s),
+                 c = corner(in, idx[t + 2], s);
+    fill_reference(a, b, c, W, H, img.data(), depth.data());
+  }
+  return img;
+}
+
+std::vector<uint8_t> render_mesh(const RenderInput& in) {
+  std::vector<uint8_t> img = background(in);
+  if (!drawable(in)) return img;
+  const uint32_t W = in.width, H = in.height;
+  std::vector<double> depth(size_t(W) * H, DBL_MAX);
+  const double s = fit_scale(*in.positions);
+  const size_t nv = in.positions->size() / 3;
+  std::vector<Corner> corners(nv);
+  for (size_t i = 0; i < nv; ++i) corners[i] = corner(in, i, s);
+  const std::vector<uint32_t>& idx = *in.indices;
+  for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+    if (idx[t] >= nv || idx[t + 1] >= nv || idx[t + 2] >= nv) continue;
+    fill_fast(corners[idx[t]], corners[idx[t + 1]], corners[idx[t + 2]], W, H, img.data(),
+              depth.data());
+  }
+  return img;
+}
+
+PyMeshRenderer::PyMeshRenderer(std::vector<double> v, std::vector<uint32_t> i, const PyMaterial& m)
+    : vertices(std::move(v)), indices(std::move(i)), material(m) {
+  normals = compute_normals_from_mesh(vertices, indices);
+}
+
+void PyMeshRenderer::apply_colormap(std::vector<double> s, const PyColormap& cm) {
+  scalars = std::move(s);
+  material.colormap = cm;
+}
+
+RenderInput PyMeshRenderer::input(uint32_t width, uint32_t height,
+                                  const std::array<uint8_t, 4>& bg) const {
+  RenderInput in;
+  in.positions = &vertices;
+  in.normals = &normals;
+  in.indices = &indices;
+  in.base_color = {material.base_color[0], material.base_color[1], material.base_color[2]};
+  in.scalars = scalars ? &*scalars : nullptr;
+  in.colormap = material.colormap ? &*material.colormap : nullptr;
+  in.width = width;
+  in.height = height;
+  in.background = bg;
+  return in;
+}
+
+std::vector<uint8_t> PyMeshRenderer::render(uint32_t width, uint32_t height,
+                                            const std::array<uint8_t, 4>& bg) const {
+  return render_mesh(input(width, height, bg));
+}
+
+}  // namespace kinetra::viz
