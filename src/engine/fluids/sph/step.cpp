@@ -50,8 +50,10 @@ bool build_neighbours(const std::vector<Vec3>& x, const Factors& f, StepWorkspac
     if (!std::isfinite(extent[k])) return false;
   }
   // A cell a little wider than h absorbs the rounding of the cell coordinates: two particles
-  // whose squared distance is below h^2 never land more than one cell apart on any axis. Wider
-  // cells only add candidates, so the grid is coarsened until it has about two cells per particle.
+  // whose squared distance is below h^2 never land more than one cell apart on any axis (the
+  // coordinates' relative error, about 2^-52 times the cells along the axis, stays far below the
+  // 1e-6 margin while an axis has at most 2^24 cells). Wider cells only add candidates, so the
+  // grid is coarsened until it has about two cells per particle.
   double cs = f.h * (1.0 + 1e-6);
   const double limit = std::max(64.0, 2.0 * static_cast<double>(n));
   std::array<size_t, 3> dims{1, 1, 1};
@@ -59,7 +61,7 @@ bool build_neighbours(const std::vector<Vec3>& x, const Factors& f, StepWorkspac
     double total = 1.0;
     for (int k = 0; k < 3; ++k) {
       const double d = std::isfinite(cs) ? std::floor(extent[k] / cs) + 1.0 : 1.0;
-      total *= d;
+      total *= d > 16777216.0 ? std::numeric_limits<double>::infinity() : d;
       dims[k] = total <= limit ? static_cast<size_t>(d) : 0;
     }
     if (total <= limit) break;
