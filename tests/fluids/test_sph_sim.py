@@ -153,3 +153,25 @@ def test_block_too_large_to_hold():
     with pytest.raises(MemoryError):
         sim.add_particle_block([0.0, 0.0, 0.0], 2**30, 2**30, 4, 0.1)
     assert sim.particle_count() == 1
+
+
+@pytest.mark.parametrize("origin", [0.0, 1000.0, -3.7e5])
+def test_grid_at_distances_of_one_h(origin):
+    # Pairs within an ulp or two of h apart, far from the origin where rounding is coarse: the
+    # grid must keep exactly the pairs the all-pairs loop keeps.
+    rng = np.random.default_rng(5)
+    pts = []
+    for iz in range(5):
+        for iy in range(5):
+            for ix in range(5):
+                p = [origin + ix * 0.1, origin + iy * 0.1, origin + iz * 0.1]
+                pts.append([float(np.nextafter(c, c + rng.choice([-1.0, 1.0]))) if rng.random() < 0.5 else c
+                            for c in p])
+    a = water()
+    a.add_particles(pts)
+    b = water()
+    b.add_particles(pts + [[0.0, NAN, 0.0]])
+    for _ in range(3):
+        a.step(0.001)
+        b.step(0.001)
+    assert state(a) == state(b, len(pts))
