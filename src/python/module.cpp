@@ -55,7 +55,7 @@ void module_body(Module& m) {
   register_replay(m);  // 36
   register_rollback(m);  // 37
   add_rope(m);  // 38
-  // register_scene(m);                                       // 39 to come
+  register_scene(m);  // 39
   // add_scheduler(m);                                        // 40 to come
   register_snapshot(m);  // 41
   add_spatial_grid(m);  // 42

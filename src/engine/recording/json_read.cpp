@@ -1,5 +1,6 @@
 #include "engine/recording/json_read.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -375,7 +376,7 @@ const std::vector<Value>& as_array(const Value& v, const char* expected) {
 }
 
 Record::Record(const Value& v, const char* what, std::initializer_list<const char*> fields,
-               size_t min_array)
+               size_t min_array, size_t skip)
     : v_(v), names_(fields), slots_(fields.size(), nullptr) {
   if (v.type == Value::Type::Object) {
     for (size_t m = 0; m < v.members.size(); ++m) {
@@ -388,7 +389,7 @@ Record::Record(const Value& v, const char* what, std::initializer_list<const cha
       }
     }
   } else if (v.type == Value::Type::Array) {
-    size_t n = v.items.size();
+    size_t n = v.items.size() - std::min(skip, v.items.size());
     if (n < min_array || n > names_.size()) {
       std::string expected =
           min_array == names_.size()
@@ -397,7 +398,7 @@ Record::Record(const Value& v, const char* what, std::initializer_list<const cha
                     std::to_string(names_.size()) + " elements";
       fail("invalid length " + std::to_string(n) + ", expected " + expected, v.pos);
     }
-    for (size_t i = 0; i < n; ++i) slots_[i] = &v.items[i];
+    for (size_t i = 0; i < n; ++i) slots_[i] = &v.items[skip + i];
   } else {
     wrong(v, what);
   }

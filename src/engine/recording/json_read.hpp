@@ -67,8 +67,9 @@ std::array<double, N> as_floats(const Value& v) {
 /// values, at most one per field).
 class Record {
  public:
+  /// In the array form the first `skip` elements are not fields (a kind's name).
   Record(const Value& v, const char* what, std::initializer_list<const char*> fields,
-         size_t min_array);
+         size_t min_array, size_t skip = 0);
   /// The value of field i, or null when it is absent.
   const Value* get(size_t i) const { return slots_[i]; }
   /// The value of field i; a missing field is refused by name.

@@ -1,0 +1,376 @@
+#include "engine/recording/scene.hpp"
+
+#include "engine/common/json_writer.hpp"
+#include "engine/common/text.hpp"
+#include "engine/recording/json_read.hpp"
+#include "engine/recording/text_util.hpp"
+
+namespace kinetra::recording {
+namespace {
+
+using Writer = kinetra::json::Writer;
+using jread::Record;
+using jread::Value;
+
+constexpr const char* kShapeNames[] = {"sphere", "box", "capsule", "cylinder", "plane"};
+constexpr const char* kKindNames[] = {"fixed", "hinge", "ball", "slider", "distance"};
+
+template <size_t N>
+void floats(Writer& w, const std::array<double, N>& v) {
+  w.begin_array();
+  for (double x : v) w.value(x);
+  w.end_array();
+}
+void opt(Writer& w, const std::optional<double>& v) {
+  if (v)
+    w.value(*v);
+  else
+    w.null();
+}
+
+void write_shape(Writer& w, const SceneShape& s) {
+  w.begin_object().key("type").value(kShapeNames[static_cast<int>(s.kind)]);
+  switch (s.kind) {
+    case SceneShape::Kind::Sphere:
+      w.key("radius").value(s.radius);
+      break;
+    case SceneShape::Kind::Box:
+      w.key("half_extents");
+      floats(w, s.vector);
+      break;
+    case SceneShape::Kind::Capsule:
+    case SceneShape::Kind::Cylinder:
+      w.key("radius").value(s.radius);
+      w.key("half_height").value(s.half_height);
+      break;
+    case SceneShape::Kind::Plane:
+      w.key("normal");
+      floats(w, s.vector);
+      break;
+  }
+  w.end_object();
+}
+
+void write_kind(Writer& w, const SceneConstraintKind& k) {
+  using K = SceneConstraintKind::Kind;
+  w.begin_object().key("type").value(kKindNames[static_cast<int>(k.kind)]);
+  switch (k.kind) {
+    case K::Fixed:
+      break;
+    case K::Hinge:
+    case K::Slider:
+      w.key("axis");
+      floats(w, k.axis);
+      w.key("limits");
+      if (k.limits)
+        floats(w, *k.limits);
+      else
+        w.null();
+      break;
+    case K::Ball:
+      w.key("limit_angle");
+      opt(w, k.limit_angle);
+      break;
+    case K::Distance:
+      w.key("target").value(k.target);
+      w.key("stiffness");
+      opt(w, k.stiffness);
+      break;
+  }
+  w.end_object();
+}
+
+void write_body(Writer& w, const SceneBody& b) {
+  w.begin_object();
+  w.key("id").value(b.id);
+  w.key("shape");
+  write_shape(w, b.shape);
+  w.key("position");
+  floats(w, b.position);
+  w.key("rotation");
+  floats(w, b.rotation);
+  w.key("velocity");
+  floats(w, b.velocity);
+  w.key("angular_velocity");
+  floats(w, b.angular_velocity);
+  w.key("is_static").value(b.is_static);
+  const SceneMaterial& m = b.material;
+  w.key("material").begin_object();
+  w.key("density").value(m.density);
+  w.key("restitution").value(m.restitution);
+  w.key("friction").value(m.friction);
+  w.key("dynamic_friction");
+  opt(w, m.dynamic_friction);
+  w.key("linear_damping").value(m.linear_damping);
+  w.key("angular_damping").value(m.angular_damping);
+  w.end_object();
+  w.key("tags").begin_array();
+  for (const std::string& t : b.tags) w.value(t);
+  w.end_array();
+  w.end_object();
+}
+
+void write_constraint(Writer& w, const SceneConstraint& c) {
+  w.begin_object();
+  w.key("id").value(c.id);
+  w.key("kind");
+  write_kind(w, c.kind);
+  w.key("body_a").value(c.body_a);
+  w.key("body_b").value(c.body_b);
+  w.key("anchor_a");
+  floats(w, c.anchor_a);
+  w.key("anchor_b");
+  floats(w, c.anchor_b);
+  w.key("break_force");
+  opt(w, c.break_force);
+  w.end_object();
+}
+
+// ---- reading
+
+std::optional<double> read_opt(const Record& r, size_t i) {
+  if (r.absent(i)) return std::nullopt;
+  return jread::as_f64(*r.get(i));
+}
+
+// The kind index of a tagged value (object with "type", or array whose first element is the
+// name); `skip` is 1 for the array form.
+template <size_t N>
+int read_tag(const Value& v, const char* what, const char* const (&names)[N], size_t& skip) {
+  const Value* tag = nullptr;
+  if (v.type == Value::Type::Object) {
+    for (size_t m = 0; m < v.members.size(); ++m) {
+      if (v.members[m].first != "type") continue;
+      if (tag) jread::fail("duplicate field `type`", v.key_pos[m]);
+      tag = &v.members[m].second;
+    }
+    if (!tag) jread::fail("missing field `type`", v.end);
+    skip = 0;
+  } else if (v.type == Value::Type::Array) {
+    if (v.items.empty())
+      jread::fail(std::string("invalid length 0, expected ") + what + " tagged by its type", v.pos);
+    tag = &v.items[0];
+    skip = 1;
+  } else {
+    jread::fail(
+        "invalid type: " + jread::describe(v) + ", expected " + what + " tagged by its type",
+        v.pos);
+  }
+  const std::string& name = jread::as_string(*tag);
+  for (size_t i = 0; i < N; ++i)
+    if (name == names[i]) return static_cast<int>(i);
+  std::string expected;
+  for (size_t i = 0; i < N; ++i) expected += std::string(i ? ", `" : "`") + names[i] + "`";
+  jread::fail("unknown variant `" + name + "`, expected one of " + expected, tag->pos);
+}
+
+SceneShape read_shape(const Value& v) {
+  using K = SceneShape::Kind;
+  size_t skip = 0;
+  SceneShape s;
+  s.kind = static_cast<K>(read_tag(v, "a shape", kShapeNames, skip));
+  switch (s.kind) {
+    case K::Sphere: {
+      Record r(v, "shape sphere", {"radius"}, 1, skip);
+      s.radius = jread::as_f64(r.need(0));
+      break;
+    }
+    case K::Box: {
+      Record r(v, "shape box", {"half_extents"}, 1, skip);
+      s.vector = jread::as_floats<3>(r.need(0));
+      break;
+    }
+    case K::Capsule:
+    case K::Cylinder: {
+      Record r(v, s.kind == K::Capsule ? "shape capsule" : "shape cylinder",
+               {"radius", "half_height"}, 2, skip);
+      s.radius = jread::as_f64(r.need(0));
+      s.half_height = jread::as_f64(r.need(1));
+      break;
+    }
+    case K::Plane: {
+      Record r(v, "shape plane", {"normal"}, 1, skip);
+      s.vector = jread::as_floats<3>(r.need(0));
+      break;
+    }
+  }
+  return s;
+}
+
+SceneConstraintKind read_kind(const Value& v) {
+  using K = SceneConstraintKind::Kind;
+  size_t skip = 0;
+  SceneConstraintKind k;
+  k.kind = static_cast<K>(read_tag(v, "a constraint kind", kKindNames, skip));
+  switch (k.kind) {
+    case K::Fixed: {
+      Record r(v, "constraint kind fixed", {}, 0, skip);
+      break;
+    }
+    case K::Hinge:
+    case K::Slider: {
+      Record r(v, k.kind == K::Hinge ? "constraint kind hinge" : "constraint kind slider",
+               {"axis", "limits"}, 1, skip);
+      k.axis = jread::as_floats<3>(r.need(0));
+      if (!r.absent(1)) k.limits = jread::as_floats<2>(*r.get(1));
+      break;
+    }
+    case K::Ball: {
+      Record r(v, "constraint kind ball", {"limit_angle"}, 0, skip);
+      k.limit_angle = read_opt(r, 0);
+      break;
+    }
+    case K::Distance: {
+      Record r(v, "constraint kind distance", {"target", "stiffness"}, 1, skip);
+      k.target = jread::as_f64(r.need(0));
+      k.stiffness = read_opt(r, 1);
+      break;
+    }
+  }
+  return k;
+}
+
+SceneMaterial read_material(const Value& v) {
+  Record r(v, "struct SceneMaterial",
+           {"density", "restitution", "friction", "dynamic_friction", "linear_damping",
+            "angular_damping"},
+           3);
+  SceneMaterial m;
+  m.density = jread::as_f64(r.need(0));
+  m.restitution = jread::as_f64(r.need(1));
+  m.friction = jread::as_f64(r.need(2));
+  m.dynamic_friction = read_opt(r, 3);
+  if (r.get(4)) m.linear_damping = jread::as_f64(*r.get(4));
+  if (r.get(5)) m.angular_damping = jread::as_f64(*r.get(5));
+  return m;
+}
+
+std::vector<std::string> read_strings(const Value& v) {
+  const auto& items = jread::as_array(v, "a sequence");
+  std::vector<std::string> out;
+  out.reserve(items.size());
+  for (const Value& s : items) out.push_back(jread::as_string(s));
+  return out;
+}
+
+SceneBody read_body(const Value& v) {
+  Record r(v, "struct SceneBody",
+           {"id", "shape", "position", "rotation", "velocity", "angular_velocity", "is_static",
+            "material", "tags"},
+           3);
+  SceneBody b;
+  b.id = jread::as_string(r.need(0));
+  b.shape = read_shape(r.need(1));
+  b.position = jread::as_floats<3>(r.need(2));
+  if (r.get(3)) b.rotation = jread::as_floats<4>(*r.get(3));
+  if (r.get(4)) b.velocity = jread::as_floats<3>(*r.get(4));
+  if (r.get(5)) b.angular_velocity = jread::as_floats<3>(*r.get(5));
+  if (r.get(6)) b.is_static = jread::as_bool(*r.get(6));
+  if (r.get(7)) b.material = read_material(*r.get(7));
+  if (r.get(8)) b.tags = read_strings(*r.get(8));
+  return b;
+}
+
+SceneConstraint read_constraint(const Value& v) {
+  Record r(v, "struct SceneConstraint",
+           {"id", "kind", "body_a", "body_b", "anchor_a", "anchor_b", "break_force"}, 4);
+  SceneConstraint c;
+  c.id = jread::as_string(r.need(0));
+  c.kind = read_kind(r.need(1));
+  c.body_a = jread::as_string(r.need(2));
+  c.body_b = jread::as_string(r.need(3));
+  if (r.get(4)) c.anchor_a = jread::as_floats<3>(*r.get(4));
+  if (r.get(5)) c.anchor_b = jread::as_floats<3>(*r.get(5));
+  c.break_force = read_opt(r, 6);
+  return c;
+}
+
+}  // namespace
+
+std::string SceneDescription::to_json() const {
+  Writer w(true);
+  w.begin_object();
+  w.key("version").value(version);
+  w.key("name").value(name);
+  w.key("gravity");
+  floats(w, gravity);
+  w.key("dt").value(dt);
+  w.key("substeps").value(substeps);
+  w.key("bodies").begin_array();
+  for (const SceneBody& b : bodies) write_body(w, b);
+  w.end_array();
+  w.key("constraints").begin_array();
+  for (const SceneConstraint& c : constraints) write_constraint(w, c);
+  w.end_array();
+  w.end_object();
+  return w.take();
+}
+
+SceneDescription SceneDescription::from_json(std::string_view text) {
+  Value doc = jread::parse(text);
+  Record r(doc, "struct SceneDescription",
+           {"version", "name", "gravity", "dt", "substeps", "bodies", "constraints"}, 4);
+  SceneDescription s;
+  s.version = jread::as_u32(r.need(0));
+  s.name = jread::as_string(r.need(1));
+  s.gravity = jread::as_floats<3>(r.need(2));
+  s.dt = jread::as_f64(r.need(3));
+  if (r.get(4)) s.substeps = jread::as_u32(*r.get(4));
+  if (r.get(5)) {
+    const auto& items = jread::as_array(*r.get(5), "a sequence");
+    s.bodies.reserve(items.size());
+    for (const Value& b : items) s.bodies.push_back(read_body(b));
+  }
+  if (r.get(6)) {
+    const auto& items = jread::as_array(*r.get(6), "a sequence");
+    s.constraints.reserve(items.size());
+    for (const Value& c : items) s.constraints.push_back(read_constraint(c));
+  }
+  return s;
+}
+
+size_t SceneDescription::static_body_count() const {
+  size_t n = 0;
+  for (const SceneBody& b : bodies) n += b.is_static ? 1 : 0;
+  return n;
+}
+
+std::vector<std::string> SceneDescription::body_ids() const {
+  std::vector<std::string> ids;
+  ids.reserve(bodies.size());
+  for (const SceneBody& b : bodies) ids.push_back(b.id);
+  return ids;
+}
+
+std::string SceneDescription::summary() const {
+  return "SceneDescription { name=" + quoted(name) + ", bodies=" + std::to_string(bodies.size()) +
+         " (static=" + std::to_string(static_body_count()) +
+         ", dynamic=" + std::to_string(dynamic_body_count()) +
+         "), constraints=" + std::to_string(constraints.size()) + ", dt=" + text::fixed(dt, 4) +
+         "s }";
+}
+
+void SceneBuilder::add_sphere(std::string id, double x, double y, double z, double radius,
+                              bool is_static) {
+  SceneBody b;
+  b.id = std::move(id);
+  b.shape.kind = SceneShape::Kind::Sphere;
+  b.shape.radius = radius;
+  b.position = {x, y, z};
+  b.is_static = is_static;
+  if (is_static) b.material = SceneMaterial{0.0, 0.0, 0.8, std::nullopt, 0.0, 0.0};
+  scene.bodies.push_back(std::move(b));
+}
+
+void SceneBuilder::add_ground_plane(std::string id) {
+  SceneBody b;
+  b.id = std::move(id);
+  b.shape.kind = SceneShape::Kind::Plane;
+  b.shape.vector = {0.0, 1.0, 0.0};
+  b.is_static = true;
+  b.material = SceneMaterial{0.0, 0.0, 0.8, std::nullopt, 0.0, 0.0};
+  b.tags.push_back("ground");
+  scene.bodies.push_back(std::move(b));
+}
+
+}  // namespace kinetra::recording
