@@ -37,17 +37,17 @@ void module_body(Module& m) {
   register_vehicle_module(m);  // 18
   register_viz_module(m);  // 19
   register_world_module(m);  // 20
-  // register_aero(m);                                        // 21 to come
+  register_aero(m);  // 21
   // register_animation(m);                                   // 22 to come
-  // add_buoyancy_world(m);                                   // 23 to come
+  add_buoyancy_world(m);  // 23
   add_character_controller(m);  // 24
   add_contact_cache(m);         // 25
   register_debug_draw(m);  // 26
   add_event_bus(m);  // 27
-  // register_force_field(m);                                 // 28 to come
-  // add_ik_chain(m);                                         // 29 to come
+  register_force_field(m);  // 28
+  add_ik_chain(m);  // 29
   register_interpolation(m);  // 30
-  // add_lod_system(m);                                       // 31 to come
+  add_lod_system(m);  // 31
   add_material_table(m);  // 32
   add_nav_mesh(m);  // 33
   add_profiler_session(m);  // 34
@@ -56,11 +56,11 @@ void module_body(Module& m) {
   register_rollback(m);  // 37
   add_rope(m);  // 38
   register_scene(m);  // 39
-  // add_scheduler(m);                                        // 40 to come
+  add_scheduler(m);  // 40
   register_snapshot(m);  // 41
   add_spatial_grid(m);  // 42
   register_telemetry(m);  // 43
-  // add_trigger_world(m);                                    // 44 to come
+  add_trigger_world(m);  // 44
   add_xpbd_solver(m);  // 45
 }
 

@@ -56,7 +56,8 @@ std::vector<AeroForce> AeroSystem::apply() const {
     if (e.body_drag) {
       const BodyDrag& b = *e.body_drag;
       double k = -0.5 * b.air_density * b.drag_coeff * b.cross_section * length(v);
-      f.force = {k * v[0], k * v[1], k * v[2]};
+      // Accumulated onto the zero start, so a still component reads 0.0, not -0.0.
+      f.force = add(f.force, {k * v[0], k * v[1], k * v[2]});
     }
     for (const auto& w : e.wings) {
       Vec3 F, r;
