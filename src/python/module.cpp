@@ -38,7 +38,7 @@ void module_body(Module& m) {
   register_viz_module(m);  // 19
   register_world_module(m);  // 20
   register_aero(m);  // 21
-  // register_animation(m);                                   // 22 to come
+  register_animation(m);  // 22
   add_buoyancy_world(m);  // 23
   add_character_controller(m);  // 24
   add_contact_cache(m);         // 25
