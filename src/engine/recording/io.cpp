@@ -10,17 +10,27 @@
 namespace kinetra::recording {
 namespace {
 
-void put_be32(std::vector<uint8_t>& out, uint32_t u) {
-  out.push_back(uint8_t(u >> 24));
-  out.push_back(uint8_t(u >> 16));
-  out.push_back(uint8_t(u >> 8));
-  out.push_back(uint8_t(u));
+// Appends big-endian values through one growth per block rather than one per byte.
+uint8_t* grow(std::vector<uint8_t>& out, size_t n) {
+  size_t at = out.size();
+  out.resize(at + n);
+  return out.data() + at;
 }
-void put_f32(std::vector<uint8_t>& out, double x) {
+void be32(uint8_t* p, uint32_t u) {
+  p[0] = uint8_t(u >> 24);
+  p[1] = uint8_t(u >> 16);
+  p[2] = uint8_t(u >> 8);
+  p[3] = uint8_t(u);
+}
+uint32_t f32_bits(double x) {
   float f = static_cast<float>(x);  // round to nearest; beyond the range gives an infinity
   uint32_t u;
   std::memcpy(&u, &f, 4);
-  put_be32(out, u);
+  return u;
+}
+void put_floats(std::vector<uint8_t>& out, const double* v, size_t n) {
+  uint8_t* p = grow(out, 4 * n);
+  for (size_t i = 0; i < n; ++i) be32(p + 4 * i, f32_bits(v[i]));
 }
 void put_text(std::vector<uint8_t>& out, const std::string& s) {
   out.insert(out.end(), s.begin(), s.end());
@@ -58,26 +68,26 @@ std::vector<uint8_t> PyVtkWriter::to_vtk_binary() const {
               48 * (point_data.size() + cell_data.size()));
   put_text(out, "# vtk DataFile Version 3.0\nKinetra data\nBINARY\nDATASET UNSTRUCTURED_GRID\n");
   put_text(out, "POINTS " + std::to_string(n) + " float\n");
-  for (const Vec3& p : positions) {
-    put_f32(out, p[0]);
-    put_f32(out, p[1]);
-    put_f32(out, p[2]);
-  }
+  uint8_t* pts = grow(out, 12 * n);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t k = 0; k < 3; ++k) be32(pts + 12 * i + 4 * k, f32_bits(positions[i][k]));
   if (n > 0) {
     put_text(out, "CELLS " + std::to_string(n) + " " + std::to_string(2 * n) + "\n");
+    uint8_t* p = grow(out, 8 * n);
     for (size_t i = 0; i < n; ++i) {
-      put_be32(out, 1);
-      put_be32(out, static_cast<uint32_t>(static_cast<int32_t>(i)));
+      be32(p + 8 * i, 1);
+      be32(p + 8 * i + 4, static_cast<uint32_t>(i));
     }
     put_text(out, "CELL_TYPES " + std::to_string(n) + "\n");
-    for (size_t i = 0; i < n; ++i) put_be32(out, 1);
+    uint8_t* q = grow(out, 4 * n);
+    for (size_t i = 0; i < n; ++i) be32(q + 4 * i, 1);
   }
   auto block = [&](const char* keyword, const std::vector<NamedArray>& arrays) {
     if (arrays.empty()) return;
     put_text(out, std::string(keyword) + " " + std::to_string(n) + "\n");
     for (const auto& a : arrays) {
       put_text(out, "SCALARS " + a.first + " float 1\nLOOKUP_TABLE default\n");
-      for (double v : a.second) put_f32(out, v);
+      put_floats(out, a.second.data(), a.second.size());
     }
   };
   block("POINT_DATA", point_data);
