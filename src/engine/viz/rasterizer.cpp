@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "engine/common/errors.hpp"
 #include "engine/common/text.hpp"
@@ -26,10 +27,23 @@ uint32_t sat_u32(double f) {
   return static_cast<uint32_t>(f);
 }
 
-uint8_t to_byte(double v) {
-  const double x = 255.0 * clamp01(v);
-  if (!(x > 0.0)) return 0;
-  return x >= 255.0 ? 255 : static_cast<uint8_t>(x);
+// floor(255 * clamp(v, 0, 1)), NaN giving 0; written so that it compiles without branches.
+inline uint8_t to_byte(double v) {
+  double c = v > 0.0 ? v : 0.0;
+  c = c < 1.0 ? c : 1.0;
+  return static_cast<uint8_t>(static_cast<int>(255.0 * c));
+}
+
+// min and max that ignore a NaN operand (the sign of a zero result is never looked at).
+inline double max_of(double a, double b) {
+  if (b != b) return a;
+  if (a != a) return b;
+  return a > b ? a : b;
+}
+inline double min_of(double a, double b) {
+  if (b != b) return a;
+  if (a != a) return b;
+  return a < b ? a : b;
 }
 
 double pow16(double x) {
@@ -69,9 +83,9 @@ Corner corner(const RenderInput& in, size_t i, double s) {
   double ux = 0.0, uy = 0.0, uz = 1.0;
   if (!(len < 1e-15)) ux = nx / len, uy = ny / len, uz = nz / len;
   const double d = (ux * kLight + uy * kLight) + uz * kLight;
-  const double diffuse = std::fmax(d, 0.0);
+  const double diffuse = max_of(d, 0.0);
   const double rz = (2.0 * d) * uz - kLight;  // R . V with V = (0, 0, 1)
-  const double spec = pow16(std::fmax(rz, 0.0));
+  const double spec = pow16(max_of(rz, 0.0));
   const double intensity = clamp01((diffuse + 0.15) + 0.4 * spec);
   k.r = static_cast<float>(c[0] * intensity);
   k.g = static_cast<float>(c[1] * intensity);
@@ -86,18 +100,18 @@ struct Box {
 
 Box bounding_box(const Corner& a, const Corner& b, const Corner& c, uint32_t W, uint32_t H) {
   Box bx;
-  bx.x0 = sat_u32(std::floor(std::fmax(std::fmin(std::fmin(a.x, b.x), c.x), 0.0)));
-  bx.y0 = sat_u32(std::floor(std::fmax(std::fmin(std::fmin(a.y, b.y), c.y), 0.0)));
-  const uint32_t cx = sat_u32(std::ceil(std::fmax(std::fmax(a.x, b.x), c.x)));
-  const uint32_t cy = sat_u32(std::ceil(std::fmax(std::fmax(a.y, b.y), c.y)));
+  bx.x0 = sat_u32(std::floor(max_of(min_of(min_of(a.x, b.x), c.x), 0.0)));
+  bx.y0 = sat_u32(std::floor(max_of(min_of(min_of(a.y, b.y), c.y), 0.0)));
+  const uint32_t cx = sat_u32(std::ceil(max_of(max_of(a.x, b.x), c.x)));
+  const uint32_t cy = sat_u32(std::ceil(max_of(max_of(a.y, b.y), c.y)));
   bx.x1 = cx < W - 1 ? cx : W - 1;
   bx.y1 = cy < H - 1 ? cy : H - 1;
   bx.empty = bx.x0 > bx.x1 || bx.y0 > bx.y1;
   return bx;
 }
 
-void put(uint8_t* px, double w0, double w1, double w2, const Corner& t0, const Corner& t1,
-         const Corner& t2) {
+[[gnu::always_inline]] inline void put(uint8_t* px, double w0, double w1, double w2,
+                                       const Corner& t0, const Corner& t1, const Corner& t2) {
   const double r = w2 * double(t2.r) + (w0 * double(t0.r) + w1 * double(t1.r));
   const double g = w2 * double(t2.g) + (w0 * double(t0.g) + w1 * double(t1.g));
   const double b = (w0 * double(t0.b) + w1 * double(t1.b)) + w2 * double(t2.b);
@@ -135,8 +149,79 @@ void fill_reference(const Corner& t0, const Corner& t1, const Corner& t2, uint32
   }
 }
 
+// One edge function along a row: e(px) = r - ((px + 0.5) - x) * dy, the reference's operations.
+struct Edge {
+  double r, x, dy;
+  double at(int64_t px) const { return r - ((double(px) + 0.5) - x) * dy; }
+};
+
+// With finite corners every rounded step of e is monotone in px (a difference, a product by a
+// constant, a difference), so {e >= 0} and {e <= 0} are each a prefix or a suffix of the row.
+// Narrowing [lo, hi] by binary search then finds exactly the pixels the scan would cover.
+template <bool Pos>
+void narrow(const Edge& e, int64_t& lo, int64_t& hi) {
+  if (lo > hi) return;
+  auto ok = [&](int64_t px) {
+    const double v = e.at(px);
+    return Pos ? v >= 0 : v <= 0;
+  };
+  if (e.dy == 0.0) {  // constant along the row
+    if (!ok(lo)) hi = lo - 1;
+    return;
+  }
+  // Pos with dy > 0 (e falls) or !Pos with dy < 0 (e rises): a prefix holds.
+  if ((e.dy > 0.0) == Pos) {
+    if (!ok(lo)) {
+      hi = lo - 1;
+      return;
+    }
+    int64_t a = lo, b = hi;  // ok(a) holds; find the last p with ok(p)
+    while (a < b) {
+      const int64_t m = a + (b - a + 1) / 2;
+      if (ok(m))
+        a = m;
+      else
+        b = m - 1;
+    }
+    hi = a;
+  } else {
+    if (!ok(hi)) {
+      hi = lo - 1;
+      return;
+    }
+    int64_t a = lo, b = hi;  // ok(b) holds; find the first p with ok(p)
+    while (a < b) {
+      const int64_t m = a + (b - a) / 2;
+      if (ok(m))
+        b = m;
+      else
+        a = m + 1;
+    }
+    lo = a;
+  }
+}
+
+// One pixel of a row: the reference's coverage test, weights, depth test and colour.
+[[gnu::always_inline]] inline void shade(const Edge& f0, const Edge& f1, const Edge& f2, double A,
+                                         const Corner& t0, const Corner& t1, const Corner& t2,
+                                         uint64_t px, uint64_t row, uint8_t* img, double* depth) {
+  const double e0 = f0.at(int64_t(px)), e1 = f1.at(int64_t(px)), e2 = f2.at(int64_t(px));
+  const bool pos = e0 >= 0 && e1 >= 0 && e2 >= 0;
+  const bool neg = e0 <= 0 && e1 <= 0 && e2 <= 0;
+  if (!(pos | neg)) return;
+  const uint64_t k = px + row;  // below W * H: the box lies inside the image
+  const double w0 = e1 / A, w1 = e2 / A, w2 = e0 / A;
+  const double z = w2 * t2.z + (w1 * t1.z + w0 * t0.z);
+  if (z < depth[k]) {
+    depth[k] = z;
+    put(img + 4 * k, w0, w1, w2, t0, t1, t2);
+  }
+}
+
+constexpr int64_t kSpanMinWidth = 16;  // below this a plain scan of the box is cheaper
+
 // The same operations as fill_reference, with the terms that do not change along a row or
-// across the triangle formed once.
+// across the triangle formed once, and on wide boxes only the covered span of each row visited.
 void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W, uint32_t H,
                uint8_t* img, double* depth) {
   const Box bx = bounding_box(t0, t1, t2, W, H);
@@ -146,26 +231,31 @@ void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W,
   if (std::fabs(A) < 1e-8) return;
   const double dx01 = x1 - x0, dy01 = y1 - y0, dx12 = x2 - x1, dy12 = y2 - y1;
   const double dx20 = x0 - x2, dy20 = y0 - y2;
+  const bool finite = std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) &&
+                      std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
+  const bool spans = finite && int64_t(bx.x1) - int64_t(bx.x0) + 1 >= kSpanMinWidth;
   for (uint64_t py = bx.y0; py <= bx.y1; ++py) {
     const double cy = double(py) + 0.5;
-    const double r0 = (cy - y0) * dx01, r1 = (cy - y1) * dx12, r2 = (cy - y2) * dx20;
+    const Edge f0{(cy - y0) * dx01, x0, dy01}, f1{(cy - y1) * dx12, x1, dy12},
+        f2{(cy - y2) * dx20, x2, dy20};
     const uint64_t row = py * W;
-    for (uint64_t px = bx.x0; px <= bx.x1; ++px) {
-      const double cx = double(px) + 0.5;
-      const double e0 = r0 - (cx - x0) * dy01;
-      const double e1 = r1 - (cx - x1) * dy12;
-      const double e2 = r2 - (cx - x2) * dy20;
-      const bool pos = e0 >= 0 && e1 >= 0 && e2 >= 0;
-      const bool neg = e0 <= 0 && e1 <= 0 && e2 <= 0;
-      if (!(pos | neg)) continue;
-      const uint64_t k = px + row;  // below W * H: the box lies inside the image
-      const double w0 = e1 / A, w1 = e2 / A, w2 = e0 / A;
-      const double z = w2 * t2.z + (w1 * t1.z + w0 * t0.z);
-      if (z < depth[k]) {
-        depth[k] = z;
-        put(img + 4 * k, w0, w1, w2, t0, t1, t2);
-      }
+    if (!spans) {
+      for (int64_t px = bx.x0; px <= int64_t(bx.x1); ++px)
+        shade(f0, f1, f2, A, t0, t1, t2, uint64_t(px), row, img, depth);
+      continue;
     }
+    int64_t plo = bx.x0, phi = bx.x1, nlo = bx.x0, nhi = bx.x1;
+    narrow<true>(f0, plo, phi);
+    narrow<true>(f1, plo, phi);
+    narrow<true>(f2, plo, phi);
+    narrow<false>(f0, nlo, nhi);
+    narrow<false>(f1, nlo, nhi);
+    narrow<false>(f2, nlo, nhi);
+    for (int64_t px = plo; px <= phi; ++px)
+      shade(f0, f1, f2, A, t0, t1, t2, uint64_t(px), row, img, depth);
+    // Pixels on all three edges lie in both spans; each pixel is shaded once, as in the scan.
+    for (int64_t px = nlo; px <= nhi; ++px)
+      if (px < plo || px > phi) shade(f0, f1, f2, A, t0, t1, t2, uint64_t(px), row, img, depth);
   }
 }
 
@@ -173,8 +263,13 @@ std::vector<uint8_t> background(const RenderInput& in) {
   check_image_size(in.width, in.height);
   const size_t P = size_t(in.width) * in.height;
   std::vector<uint8_t> img(4 * P);
-  for (size_t k = 0; k < P; ++k)
-    for (int c = 0; c < 4; ++c) img[4 * k + c] = in.background[c];
+  if (P == 0) return img;
+  std::memcpy(img.data(), in.background.data(), 4);
+  for (size_t done = 4; done < img.size();) {  // doubling copies of the first pixel
+    const size_t n = done < img.size() - done ? done : img.size() - done;
+    std::memcpy(img.data() + done, img.data(), n);
+    done += n;
+  }
   return img;
 }
 
