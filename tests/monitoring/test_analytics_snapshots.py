@@ -187,3 +187,13 @@ def test_constructor_signatures(cls, sig):
 ])
 def test_method_signatures(cls, method, sig):
     assert getattr(getattr(analytics, cls), method).__text_signature__ == sig
+
+
+def test_step_counter_never_wraps():
+    a = PyPhysicsAnalytics(0)
+    a.step = 2**64 - 2
+    a.advance_step()
+    for call in (a.advance_step, lambda: a.snapshot(snap())):
+        with pytest.raises(OverflowError, match="step would exceed the unsigned 64-bit range"):
+            call()
+    assert a.step == 2**64 - 1 and a.is_empty()

@@ -132,3 +132,14 @@ def test_sleep_history_and_totals():
     with pytest.raises(AttributeError):
         s.capacity = 5
     assert len(s.sleeping_fraction_history) == 2
+
+
+def test_sleep_totals_never_wrap():
+    s = PySleepStats(0)
+    s.record(0.0, 1, 2, 2**64 - 1, 5)
+    with pytest.raises(OverflowError, match="total_wake_events"):
+        s.record(1.0, 1, 2, 1, 0)
+    with pytest.raises(OverflowError, match="total_sleep_events"):
+        s.record(1.0, 1, 2, 0, 2**64 - 5)
+    assert (s.total_wake_events, s.total_sleep_events) == (2**64 - 1, 5)
+    assert s.sleeping_fraction_history == [(0.0, 0.5)]

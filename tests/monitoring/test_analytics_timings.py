@@ -96,3 +96,13 @@ def test_benchmark():
         fresh.run(-1, 1.0)
     with pytest.raises(OverflowError):
         PyBenchmark(-1, 0)
+
+
+def test_benchmark_sizes_never_wrap():
+    b = PyBenchmark(2**64 - 1, 0)
+    b.run(1, 1.0)
+    assert b.total_ms == (float(2**64 - 1) / 1000 + 1) * 1.0
+    b.constraint_count = 1
+    with pytest.raises(OverflowError, match="body_count \\+ constraint_count"):
+        b.run(7, 1.0)
+    assert b.steps_run == 1 and b.throughput == 1 / (b.total_ms / 1000)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/common/errors.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/common/text.hpp"
 #include "engine/monitoring/memory.hpp"
@@ -11,11 +12,24 @@ namespace kinetra::monitoring::analytics {
 
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr uint64_t kMaxU64 = std::numeric_limits<uint64_t>::max();
+
+// Counters refuse to wrap around: the call fails before anything changes.
+void check_add(uint64_t a, uint64_t b, const char* what) {
+  if (b > kMaxU64 - a)
+    throw OverflowError(std::string(what) + " would exceed the unsigned 64-bit range");
+}
+}  // namespace
+
+void PyPhysicsAnalytics::advance_step() {
+  check_add(step, 1, "step");
+  ++step;
 }
 
 // ---- snapshots ---------------------------------------------------------------------------------
 
 void PyPhysicsAnalytics::snapshot(const PySnapshot& snap) {
+  check_add(step, 1, "step");
   push_bounded(snapshots, max_snapshots, snap);
   ++step;
 }
@@ -191,6 +205,8 @@ void PyConstraintStats::record(double residual, uint32_t iterations, double warm
 
 void PySleepStats::record(double time, uint64_t sleeping, uint64_t total, uint64_t wakes,
                           uint64_t sleeps) {
+  check_add(total_wake_events, wakes, "total_wake_events");
+  check_add(total_sleep_events, sleeps, "total_sleep_events");
   total_wake_events += wakes;
   total_sleep_events += sleeps;
   const double fraction =
@@ -245,6 +261,7 @@ std::string PyPerformanceTracker::export_csv() const {
 }
 
 void PyBenchmark::run(uint64_t n_steps, double step_cost_ms) {
+  check_add(body_count, constraint_count, "body_count + constraint_count");
   steps_run = n_steps;
   const double n = static_cast<double>(n_steps);
   const double s = static_cast<double>(body_count + constraint_count);

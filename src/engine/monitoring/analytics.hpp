@@ -64,7 +64,7 @@ struct PyPhysicsAnalytics {
 
   explicit PyPhysicsAnalytics(uint64_t max = 0) : max_snapshots(max) {}
   void snapshot(const PySnapshot& snap);
-  void advance_step() { ++step; }
+  void advance_step();
   PyAggregateMetrics compute_metrics() const;
   std::optional<PySnapshot> latest() const;
   bool is_empty() const { return snapshots.empty(); }
