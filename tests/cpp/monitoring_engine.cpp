@@ -2,9 +2,12 @@
 // recorded scopes, and the event bus with published events and listeners. Prints "ok".
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "engine/monitoring/analytics.hpp"
 #include "engine/monitoring/event_bus.hpp"
 #include "engine/monitoring/profiler.hpp"
 
@@ -67,6 +70,69 @@ static void profiler_tree() {
         "name,call_count,total_ns,max_ns\nframe,1,1,1\nx,3,18446744073709551615,1\n"
         "child,1,100,50\ny,1,2,2\n");
   CHECK(w.to_folded_stacks() == "frame;x;child 100\nframe;y 2\n");
+}
+
+// The tree as the plain algorithm builds it: every level scans the whole record list.
+static profiler::ScopeNode plain_tree(const std::vector<profiler::ScopeRecord>& rec,
+                                      std::optional<size_t> parent, const std::string& name) {
+  profiler::ScopeNode n{name, 1, 0, 0, {}};
+  for (size_t i = 0; i < rec.size(); ++i)
+    if (rec[i].parent == parent) n.children.push_back(plain_tree(rec, i, rec[i].name));
+  if (parent) {
+    n.call_count = rec[*parent].call_count;
+    n.total_ns = rec[*parent].total_ns;
+    n.max_ns = rec[*parent].max_ns;
+  } else {
+    for (const auto& c : n.children) n.total_ns += c.total_ns;
+    n.max_ns = n.total_ns;
+  }
+  return n;
+}
+
+static void profiler_random_forests() {
+  std::mt19937_64 rng(5);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<profiler::ScopeRecord> rec;
+    const size_t n = rng() % 40;
+    for (size_t i = 0; i < n; ++i) {
+      std::optional<size_t> parent;
+      if (i > 0 && rng() % 3) parent = rng() % i;  // an earlier record: a forest
+      rec.push_back({parent, "s" + std::to_string(rng() % 5), rng() % 9, rng(), rng() % 1000});
+    }
+    const profiler::FrameReport fast{0, profiler::build_tree(rec)};
+    const profiler::FrameReport plain{0, plain_tree(rec, std::nullopt, "frame")};
+    CHECK(fast.to_json() == plain.to_json());
+    CHECK(fast.to_folded_stacks() == plain.to_folded_stacks());
+  }
+}
+
+// Pair counting as the plain scan from the front does it.
+static void collision_pairs_against_scan() {
+  std::mt19937 rng(3);
+  analytics::PyCollisionStats s(8, 10.0);
+  std::vector<std::tuple<uint32_t, uint32_t, uint64_t>> plain;
+  for (int i = 0; i < 3000; ++i) {
+    const uint32_t a = rng() % 40, b = rng() % 40;
+    s.record_collision(a, b, 1.0, 0.0);
+    bool found = false;
+    for (auto& p : plain)
+      if ((std::get<0>(p) == a && std::get<1>(p) == b) ||
+          (std::get<0>(p) == b && std::get<1>(p) == a)) {
+        ++std::get<2>(p);
+        found = true;
+        break;
+      }
+    if (!found) plain.emplace_back(a, b, 1);
+    if (i == 1500) {
+      s.reset();
+      plain.clear();
+    }
+  }
+  CHECK(s.pair_counts == plain);
+  analytics::PyCollisionStats copy = s;  // a copy keeps counting the same pairs
+  copy.record_collision(std::get<1>(plain[0]), std::get<0>(plain[0]), 1.0, 0.0);
+  CHECK(std::get<2>(copy.pair_counts[0]) == std::get<2>(plain[0]) + 1);
+  CHECK(copy.pair_counts.size() == plain.size());
 }
 
 static void event_texts() {
@@ -156,6 +222,8 @@ static void event_dispatch() {
 
 int main() {
   profiler_tree();
+  profiler_random_forests();
+  collision_pairs_against_scan();
   event_texts();
   event_dispatch();
   if (failures) return 1;
