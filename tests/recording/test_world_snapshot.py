@@ -169,3 +169,14 @@ def test_manager_bounds():
     assert m.len() == 0 and m.latest_json() is None
     with pytest.raises(MemoryError):
         SnapshotManager(2**64 - 1)
+
+
+def test_escaped_keys_and_texts():
+    s = WorldSnapshot.from_json('{"\\u0073tep": 4, "sim_time": 0, "bodies": [], '
+                                '"label": "a\\nb\\u00e9\\ud83d\\ude00\\/"}')
+    assert json.loads(s.to_json())["label"] == "a\nb\u00e9\U0001f600/"
+    with pytest.raises(ValueError, match="duplicate field `step`"):
+        WorldSnapshot.from_json('{"step": 1, "\\u0073tep": 4, "sim_time": 0, "bodies": []}')
+    for bad in ['"\\ud83d"', '"\\ude00"', '"\\x"', '"a\nb"', '"\\u12"']:
+        with pytest.raises(ValueError):
+            WorldSnapshot.from_json('{"step": 1, "sim_time": 0, "bodies": [], "label": %s}' % bad)

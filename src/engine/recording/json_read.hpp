@@ -1,16 +1,17 @@
 // A small JSON reader for the recording documents: a tree whose every value knows its line and
 // column, so that type errors, missing or duplicate fields and unknown kinds can say where they
-// are. Nesting is bounded; numbers keep their literal text, so integers are read exactly.
+// are. Nesting is bounded; numbers keep their literal text, so integers are read exactly. The
+// tree lives in a few flat arrays of the document, and texts without escapes point into the
+// source, so reading allocates per document rather than per value.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace kinetra::recording::jread {
@@ -20,23 +21,88 @@ struct Pos {
   uint32_t column = 0;
 };
 
-struct Value {
-  enum class Type { Null, Bool, Number, String, Array, Object };
+class Document;
+class Value;
+
+/// The elements of an array, in order.
+class Items {
+ public:
+  class iterator {
+   public:
+    iterator(const Document* d, const uint32_t* p) : d_(d), p_(p) {}
+    const Value& operator*() const;
+    iterator& operator++() {
+      ++p_;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return p_ != o.p_; }
+
+   private:
+    const Document* d_;
+    const uint32_t* p_;
+  };
+  Items(const Document* d, const uint32_t* first, size_t n) : d_(d), first_(first), n_(n) {}
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  const Value& operator[](size_t i) const { return *iterator(d_, first_ + i); }
+  iterator begin() const { return {d_, first_}; }
+  iterator end() const { return {d_, first_ + n_}; }
+
+ private:
+  const Document* d_;
+  const uint32_t* first_;
+  size_t n_;
+};
+
+class Value {
+ public:
+  enum class Type : uint8_t { Null, Bool, Number, String, Array, Object };
   Type type = Type::Null;
-  Pos pos;  // where the value starts
-  Pos end;  // objects and arrays: their closing bracket
   bool boolean = false;
-  bool integer = false;     // a number without fraction or exponent
-  std::string_view digits;  // a number's literal text (points into the document)
-  std::string str;          // a string's decoded text
-  std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;
-  std::vector<Pos> key_pos;  // parallel to members
+  bool integer = false;   // a number without fraction or exponent
+  Pos pos;                // where the value starts
+  Pos end;                // objects and arrays: their closing bracket
+  std::string_view text;  // a number's literal, or a string's decoded text
+
+  /// Number of array elements or object members.
+  size_t size() const { return count_; }
+  Items items() const;
+  std::string_view key(size_t m) const;
+  Pos key_pos(size_t m) const;
+  const Value& member(size_t m) const;
+
+ private:
+  friend class Document;
+  friend class Parser;
+  const Document* doc_ = nullptr;
+  uint32_t first_ = 0;  // into the document's child or member arrays
+  uint32_t count_ = 0;
 };
 
 /// Parses one JSON value filling the whole text (whitespace around it allowed). Throws
-/// kinetra::ValueError "<what> at line L column C".
-Value parse(std::string_view text, int max_depth = 128);
+/// kinetra::ValueError "<what> at line L column C". `text` must outlive the document.
+class Document {
+ public:
+  explicit Document(std::string_view text, int max_depth = 128);
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  const Value& root() const { return nodes_[root_]; }
+
+ private:
+  friend class Value;
+  friend class Items;
+  friend class Parser;
+  struct Member {
+    std::string_view key;
+    Pos pos;
+    uint32_t value;
+  };
+  std::vector<Value> nodes_;
+  std::vector<uint32_t> kids_;
+  std::vector<Member> members_;
+  std::deque<std::string> decoded_;  // texts that held escapes
+  uint32_t root_ = 0;
+};
 
 /// Throws kinetra::ValueError with the position appended.
 [[noreturn]] void fail(const std::string& message, Pos p);
@@ -48,13 +114,13 @@ uint64_t as_u64(const Value& v);
 uint32_t as_u32(const Value& v);
 double as_f64(const Value& v);
 bool as_bool(const Value& v);
-const std::string& as_string(const Value& v);
-const std::vector<Value>& as_array(const Value& v, const char* expected);
+std::string as_string(const Value& v);
+Items as_array(const Value& v, const char* expected);
 template <size_t N>
 std::array<double, N> as_floats(const Value& v) {
   static const char* const kWhat[] = {"", "", "an array of 2 numbers", "an array of 3 numbers",
                                       "an array of 4 numbers"};
-  const std::vector<Value>& a = as_array(v, kWhat[N]);
+  Items a = as_array(v, kWhat[N]);
   if (a.size() != N)
     fail("invalid length " + std::to_string(a.size()) + ", expected " + kWhat[N], v.pos);
   std::array<double, N> out{};
@@ -78,9 +144,10 @@ class Record {
   bool absent(size_t i) const { return !slots_[i] || slots_[i]->type == Value::Type::Null; }
 
  private:
+  static constexpr size_t kMaxFields = 10;
   const Value& v_;
-  std::vector<const char*> names_;
-  std::vector<const Value*> slots_;
+  std::array<const char*, kMaxFields> names_{};
+  std::array<const Value*, kMaxFields> slots_{};
 };
 
 }  // namespace kinetra::recording::jread

@@ -44,24 +44,24 @@ void write_step(kinetra::json::Writer& w, const ReplayStep& s) {
 
 ReplayCommand read_command(const jread::Value& v) {
   using jread::Value;
-  if (v.type != Value::Type::Object || v.members.empty())
+  if (v.type != Value::Type::Object || v.size() == 0)
     jread::fail("invalid type: " + jread::describe(v) +
                     ", expected a command object with one member naming its kind",
                 v.pos);
-  if (v.members.size() > 1)
-    jread::fail("invalid command: a second member `" + v.members[1].first + "` after the kind",
-                v.key_pos[1]);
-  const std::string& name = v.members[0].first;
+  if (v.size() > 1)
+    jread::fail("invalid command: a second member `" + std::string(v.key(1)) + "` after the kind",
+                v.key_pos(1));
+  std::string_view name = v.key(0);
   int kind = -1;
   for (int i = 0; i < 7; ++i)
     if (name == kKinds[i].name) kind = i;
   if (kind < 0)
-    jread::fail("unknown variant `" + name +
+    jread::fail("unknown variant `" + std::string(name) +
                     "`, expected one of `ApplyForce`, `ApplyImpulse`, `ApplyTorque`, "
                     "`SetVelocity`, `SetAngularVelocity`, `SetPosition`, `Wake`",
-                v.key_pos[0]);
+                v.key_pos(0));
   const KindInfo& k = kKinds[kind];
-  const Value& body = v.members[0].second;
+  const Value& body = v.member(0);
   ReplayCommand c;
   c.kind = static_cast<ReplayKind>(kind);
   std::string what = std::string("struct variant ReplayCommand::") + k.name;
@@ -81,7 +81,7 @@ ReplayStep read_step(const jread::Value& v) {
   ReplayStep s;
   s.step_index = jread::as_u64(r.need(0));
   s.dt = jread::as_f64(r.need(1));
-  const auto& cmds = jread::as_array(r.need(2), "a sequence");
+  jread::Items cmds = jread::as_array(r.need(2), "a sequence");
   s.commands.reserve(cmds.size());
   for (const auto& c : cmds) s.commands.push_back(read_command(c));
   return s;
@@ -109,13 +109,13 @@ std::string step_json(const ReplayStep& s) {
 }
 
 ReplayRecord ReplayRecord::from_json(std::string_view text) {
-  jread::Value doc = jread::parse(text);
-  jread::Record r(doc, "struct ReplayRecord", {"version", "seed", "label", "steps"}, 4);
+  jread::Document doc(text);
+  jread::Record r(doc.root(), "struct ReplayRecord", {"version", "seed", "label", "steps"}, 4);
   ReplayRecord rec;
   rec.version = jread::as_u32(r.need(0));
   rec.seed = jread::as_u64(r.need(1));
   rec.label = jread::as_string(r.need(2));
-  const auto& steps = jread::as_array(r.need(3), "a sequence");
+  jread::Items steps = jread::as_array(r.need(3), "a sequence");
   rec.steps.reserve(steps.size());
   for (const auto& s : steps) rec.steps.push_back(read_step(s));
   return rec;

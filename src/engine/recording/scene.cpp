@@ -139,29 +139,30 @@ template <size_t N>
 int read_tag(const Value& v, const char* what, const char* const (&names)[N], size_t& skip) {
   const Value* tag = nullptr;
   if (v.type == Value::Type::Object) {
-    for (size_t m = 0; m < v.members.size(); ++m) {
-      if (v.members[m].first != "type") continue;
-      if (tag) jread::fail("duplicate field `type`", v.key_pos[m]);
-      tag = &v.members[m].second;
+    for (size_t m = 0; m < v.size(); ++m) {
+      if (v.key(m) != "type") continue;
+      if (tag) jread::fail("duplicate field `type`", v.key_pos(m));
+      tag = &v.member(m);
     }
     if (!tag) jread::fail("missing field `type`", v.end);
     skip = 0;
   } else if (v.type == Value::Type::Array) {
-    if (v.items.empty())
+    if (v.size() == 0)
       jread::fail(std::string("invalid length 0, expected ") + what + " tagged by its type", v.pos);
-    tag = &v.items[0];
+    tag = &v.items()[0];
     skip = 1;
   } else {
     jread::fail(
         "invalid type: " + jread::describe(v) + ", expected " + what + " tagged by its type",
         v.pos);
   }
-  const std::string& name = jread::as_string(*tag);
+  if (tag->type != Value::Type::String) jread::as_string(*tag);  // refused with its type
+  std::string_view name = tag->text;
   for (size_t i = 0; i < N; ++i)
     if (name == names[i]) return static_cast<int>(i);
   std::string expected;
   for (size_t i = 0; i < N; ++i) expected += std::string(i ? ", `" : "`") + names[i] + "`";
-  jread::fail("unknown variant `" + name + "`, expected one of " + expected, tag->pos);
+  jread::fail("unknown variant `" + std::string(name) + "`, expected one of " + expected, tag->pos);
 }
 
 SceneShape read_shape(const Value& v) {
@@ -246,7 +247,7 @@ SceneMaterial read_material(const Value& v) {
 }
 
 std::vector<std::string> read_strings(const Value& v) {
-  const auto& items = jread::as_array(v, "a sequence");
+  jread::Items items = jread::as_array(v, "a sequence");
   std::vector<std::string> out;
   out.reserve(items.size());
   for (const Value& s : items) out.push_back(jread::as_string(s));
@@ -307,8 +308,8 @@ std::string SceneDescription::to_json() const {
 }
 
 SceneDescription SceneDescription::from_json(std::string_view text) {
-  Value doc = jread::parse(text);
-  Record r(doc, "struct SceneDescription",
+  jread::Document doc(text);
+  Record r(doc.root(), "struct SceneDescription",
            {"version", "name", "gravity", "dt", "substeps", "bodies", "constraints"}, 4);
   SceneDescription s;
   s.version = jread::as_u32(r.need(0));
@@ -317,12 +318,12 @@ SceneDescription SceneDescription::from_json(std::string_view text) {
   s.dt = jread::as_f64(r.need(3));
   if (r.get(4)) s.substeps = jread::as_u32(*r.get(4));
   if (r.get(5)) {
-    const auto& items = jread::as_array(*r.get(5), "a sequence");
+    jread::Items items = jread::as_array(*r.get(5), "a sequence");
     s.bodies.reserve(items.size());
     for (const Value& b : items) s.bodies.push_back(read_body(b));
   }
   if (r.get(6)) {
-    const auto& items = jread::as_array(*r.get(6), "a sequence");
+    jread::Items items = jread::as_array(*r.get(6), "a sequence");
     s.constraints.reserve(items.size());
     for (const Value& c : items) s.constraints.push_back(read_constraint(c));
   }

@@ -107,14 +107,14 @@ std::string WorldSnapshot::summary() const {
 }
 
 WorldSnapshot WorldSnapshot::from_json(std::string_view text) {
-  jread::Value doc = jread::parse(text);
-  jread::Record r(doc, "struct WorldSnapshot",
+  jread::Document doc(text);
+  jread::Record r(doc.root(), "struct WorldSnapshot",
                   {"step", "sim_time", "label", "bodies", "created_at_ns"}, 4);
   WorldSnapshot s;
   s.step = jread::as_u64(r.need(0));
   s.sim_time = jread::as_f64(r.need(1));
   if (r.get(2)) s.label = jread::as_string(*r.get(2));
-  const std::vector<jread::Value>& bodies = jread::as_array(r.need(3), "a sequence");
+  jread::Items bodies = jread::as_array(r.need(3), "a sequence");
   s.bodies.reserve(bodies.size());
   for (const jread::Value& b : bodies) s.bodies.push_back(read_body(b));
   if (r.get(4)) s.created_at_ns = jread::as_u64(*r.get(4));
