@@ -1,6 +1,8 @@
 // Viz checks that the Python interface cannot reach: the fast rasterizer against the reference
-// path, bit for bit, and debug-draw lists holding persistent and cross commands. Built by meson,
-// run by tests/cpp/test_engine_checks.py; prints "ok" on success.
+// path, bit for bit; debug-draw lists holding persistent and cross commands; and the records
+// that Python only hands back opaque (streamlines, stress output, particle arrays, scene copies).
+// Built by meson, run by tests/cpp/test_engine_checks.py; prints "ok" on success.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -8,6 +10,10 @@
 
 #include "engine/viz/debug_draw.hpp"
 #include "engine/viz/rasterizer.hpp"
+#include "engine/viz/scene_graph.hpp"
+#include "engine/viz/streamline.hpp"
+#include "engine/viz/stress.hpp"
+#include "engine/viz/volume.hpp"
 
 using namespace kinetra::viz;
 
@@ -98,9 +104,67 @@ static void draw_list_keeps_persistent_commands() {
   CHECK(s.list().len() == 1 && s.vertex_buffer() == (std::vector<double>{4, 5, 6}));
 }
 
+static bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol; }
+
+static void opaque_records() {
+  // A uniform field never stops early: 512 steps of 0.01 from x = 0.5, past the box's edge.
+  std::vector<double> uniform;
+  for (int k = 0; k < 64; ++k) uniform.insert(uniform.end(), {1.0, 0.0, 0.0});
+  const Streamline s =
+      PyStreamlineTracer(uniform, {4, 4, 4}, {0, 0, 0, 1, 1, 1}).trace({0.5, 0.5, 0.5});
+  CHECK(s.points.size() == 3 * 513);
+  CHECK(near(s.points[3 * 512], 5.62, 1e-9) && s.points[3 * 512 + 1] == 0.5);
+  CHECK(near(s.length, 5.12, 1e-9));
+  for (const auto& field : {std::vector<double>(192, 0.0), std::vector<double>{}}) {
+    const Streamline z =
+        PyStreamlineTracer(field, {4, 4, 4}, {0, 0, 0, 1, 1, 1}).trace({0.2, 0.3, 0.4});
+    CHECK((z.points == std::vector<double>{0.2, 0.3, 0.4, 0.2, 0.3, 0.4}) && z.length == 0.0);
+  }
+
+  PyStressVisualizer v{{StressTensor{{1, 3, 2, 0, 0, 0}}, StressTensor{{1, 3, 2, 7, 8, 9}},
+                        StressTensor{{2, 2, 2, 0, 0, 0}}}};
+  const StressVisOutput a = *v.compute(0), b = *v.compute(1), c = *v.compute(2);
+  CHECK((a.principal == std::array<double, 3>{3, 2, 1}));
+  CHECK(a.mohr_circles[0] == std::make_pair(2.5, 0.5) &&
+        a.mohr_circles[1] == std::make_pair(1.5, 0.5) &&
+        a.mohr_circles[2] == std::make_pair(2.0, 1.0));
+  CHECK(a.directions[0] == (std::array<double, 3>{1, 0, 0}) &&
+        a.directions[2] == (std::array<double, 3>{0, 0, 1}));
+  CHECK(b.principal == a.principal && b.mohr_circles == a.mohr_circles &&
+        b.von_mises != a.von_mises);
+  CHECK(a.hydrostatic == 2.0 && c.mohr_circles[0].second == 0.0 && c.mohr_circles[2].second == 0.0);
+
+  PyParticleRenderer p(std::vector<double>(7, 0.0));
+  CHECK(p.particle_count() == 2 && p.radii == (std::vector<double>{0.05, 0.05}));
+  CHECK(p.colors == (std::vector<double>{0.8, 0.4, 0.1, 1.0, 0.8, 0.4, 0.1, 1.0}));
+  p.set_uniform_radius(0.3);
+  CHECK(p.radii == (std::vector<double>{0.3, 0.3}));
+  const PyColormap greys = PyColormap::make(ColormapKind::Greys, 0.0, 10.0);
+  p.set_colors_from_scalars({5.0}, greys);  // the second particle reads 0.0
+  CHECK(p.colors == (std::vector<double>{0.5, 0.5, 0.5, 1.0, 0.0, 0.0, 0.0, 1.0}));
+  p.set_colors_from_scalars({1.0, 2.0}, PyColormap::make(ColormapKind::Hot, 3.0, 3.0));
+  const Rgba mid = map_value(ColormapKind::Hot, 1.0, 0.5);
+  CHECK(std::equal(mid.begin(), mid.end(), p.colors.begin()) && p.has_colormap &&
+        p.colormap.kind == ColormapKind::Hot);
+  PyParticleRenderer none({});
+  none.set_colors_from_scalars({1.0}, greys);
+  CHECK(none.colors.empty() && none.has_colormap);
+
+  // Stored copies do not follow later changes of what they were copied from.
+  PySceneGraph g;
+  PyParticleRenderer q({1, 2, 3});
+  g.particles.emplace_back(42, q);
+  q.set_uniform_radius(9.0);
+  CHECK(g.particles[0].first == 42 && g.particles[0].second.radii == (std::vector<double>{0.05}));
+  const PyLight l = PyLight::point({1, 2, 3}, {1, 1, 1}, 2.0);
+  CHECK(l.kind == "point" && (l.direction == std::array<double, 3>{0, -1, 0}) &&
+        l.cone_angle == 3.141592653589793);
+}
+
 int main() {
   rasterizer_paths_agree();
   draw_list_keeps_persistent_commands();
+  opaque_records();
   if (failures) return 1;
   std::printf("ok\n");
   return 0;
