@@ -1,8 +1,8 @@
 """Software rasterizer, particle colouring and voxel lookups of the `viz` submodule.
 
 Fixed scenes:
-- A UV sphere of 128 x 256 segments (65536 triangles, a quarter of them degenerate at the poles
-  or facing away: all are drawn, there is no culling), coloured through Viridis by its x
+- A UV sphere of 128 x 256 segments (65536 triangles, 512 of them degenerate at the poles; the
+  half facing away is drawn too, as there is no culling), coloured through Viridis by its x
   coordinates, rendered at 512^2 and 1024^2; and a box of 12 large triangles at 1024^2
   (fill-bound). Timed through `render_to_buffer`, so the figures include building the bytes.
   Triangles per second and image pixels per second are reported. Beside them, the engine driver
