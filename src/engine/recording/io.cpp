@@ -17,10 +17,10 @@ uint8_t* grow(std::vector<uint8_t>& out, size_t n) {
   return out.data() + at;
 }
 void be32(uint8_t* p, uint32_t u) {
-  p[0] = uint8_t(u >> 24);
-  p[1] = uint8_t(u >> 16);
-  p[2] = uint8_t(u >> 8);
-  p[3] = uint8_t(u);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  u = __builtin_bswap32(u);  // the file is big-endian
+#endif
+  std::memcpy(p, &u, 4);
 }
 uint32_t f32_bits(double x) {
   float f = static_cast<float>(x);  // round to nearest; beyond the range gives an infinity
