@@ -64,6 +64,8 @@ class Parser {
     v.type = t;
     v.pos = here();
     v.doc_ = &d_;
+    // Children and members are indexed in 32 bits; each of them is a node too.
+    if (d_.nodes_.size() >= UINT32_MAX) fail("document too large", here());
     d_.nodes_.push_back(v);
     return static_cast<uint32_t>(d_.nodes_.size() - 1);
   }
@@ -328,8 +330,8 @@ class Parser {
 };
 
 Document::Document(std::string_view text, int max_depth) {
-  // A value takes at least one byte of text, which bounds every array.
-  nodes_.reserve(text.size() / 8 + 4);
+  // A guess that saves most regrowth on documents of numbers.
+  nodes_.reserve(std::min<size_t>(text.size() / 16, size_t(1) << 20) + 4);
   root_ = Parser(*this, text, max_depth).document();
 }
 
