@@ -122,8 +122,19 @@ row("snapshot to_json (pretty)", B, "Mbodies/s", t_write, t_pywrite)
 row("snapshot latest_json (compact)", B, "Mbodies/s", t_compact)
 
 # ---- table ------------------------------------------------------------------------------------
-print(f"recording formats on {platform.machine()} {platform.processor() or ''}".rstrip()
-      + f", Python {platform.python_version()}, best of {REPEAT}")
+def cpu_name():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or platform.machine()
+
+
+print(f"recording formats on {cpu_name()} ({os.cpu_count()} cores), Python "
+      f"{platform.python_version()}, best of {REPEAT}")
 print(f"{'case':<32}{'size':>12}{'kinetra':>14}{'peer':>14}{'ratio':>8}  peer")
 peers = {"VTK to_vtk_binary": "numpy astype('>f4')", "CSV to_csv_string": "csv module",
          "snapshot from_json": "json.loads", "snapshot to_json (pretty)": "json.dumps(indent=2)"}

@@ -85,7 +85,7 @@ def test_file_write_errors(tmp_path, make):
     write = make()
     with pytest.raises(OSError) as e:
         write(str(tmp_path / "missing" / "x"))
-    assert type(e.value) is FileNotFoundError or type(e.value) is OSError
+    assert type(e.value) is OSError  # one argument: no errno subclass
     assert e.value.args == ("No such file or directory (os error 2)",)
     with pytest.raises(OSError) as e:
         write(str(tmp_path / "a\0b"))
