@@ -72,42 +72,48 @@ void rethrow_named(const char* name) {
   throw PyErrSet{};
 }
 
+namespace {
+
+// Sets `type` with the exception's whole message (which may hold NUL characters).
+void set_message(PyObject* type, const kinetra::Exception& e) {
+  const std::string& m = e.message();
+  PyObject* msg = PyUnicode_DecodeUTF8(m.data(), static_cast<Py_ssize_t>(m.size()), "replace");
+  if (msg) {
+    PyErr_SetObject(type, msg);
+    Py_DECREF(msg);
+  }
+}
+
+}  // namespace
+
 PyObject* translate_current() noexcept {
   try {
     throw;
   } catch (const PyErrSet&) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "error return without exception set");
   } catch (const TypeError& e) {
-    PyErr_SetString(PyExc_TypeError, e.what());
+    set_message(PyExc_TypeError, e);
   } catch (const BorrowError& e) {
-    PyErr_SetString(PyExc_RuntimeError, e.what());
+    set_message(PyExc_RuntimeError, e);
   } catch (const kinetra::Error& e) {
-    PyErr_SetString(PyExc_RuntimeError, e.what());
+    set_message(PyExc_RuntimeError, e);
   } catch (const kinetra::ValueError& e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
+    set_message(PyExc_ValueError, e);
   } catch (const kinetra::KeyError& e) {
-    PyObject* msg = PyUnicode_FromString(e.what());
-    if (msg) {
-      PyErr_SetObject(PyExc_KeyError, msg);
-      Py_DECREF(msg);
-    }
+    set_message(PyExc_KeyError, e);
   } catch (const kinetra::IndexError& e) {
-    PyErr_SetString(PyExc_IndexError, e.what());
+    set_message(PyExc_IndexError, e);
   } catch (const kinetra::OverflowError& e) {
-    PyErr_SetString(PyExc_OverflowError, e.what());
+    set_message(PyExc_OverflowError, e);
   } catch (const kinetra::OsError& e) {
     // One argument, the system's text: not PyErr_SetFromErrno's "[Errno n]" form.
-    PyObject* msg = PyUnicode_FromString(e.what());
-    if (msg) {
-      PyErr_SetObject(PyExc_OSError, msg);
-      Py_DECREF(msg);
-    }
+    set_message(PyExc_OSError, e);
   } catch (const kinetra::RuntimeError& e) {
-    PyErr_SetString(PyExc_RuntimeError, e.what());
+    set_message(PyExc_RuntimeError, e);
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const kinetra::Panic& e) {
-    set_panic(e.what());
+    if (PyObject* t = panic_type()) set_message(t, e);
   } catch (const std::exception& e) {
     set_panic(e.what());
   } catch (...) {

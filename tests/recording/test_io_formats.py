@@ -116,7 +116,7 @@ def test_trajectory_known_formats_without_frames(fmt):
     assert io.PyTrajectoryWriter("f", fmt).write_to_string() == ""
 
 
-@pytest.mark.parametrize("fmt, shown", [("PDB", "pdb"), (" xyz", " xyz"), ("\u0130", "i\u0307"),
+@pytest.mark.parametrize("fmt, shown", [("PDB", "pdb"), (" xyz", " xyz"), ("\u0130", "i\u0307"), ("x\0yz", "x\0yz"),
                                         ("\u03a3X\u03a3", "\u03c3x\u03c2")])
 def test_trajectory_unknown_format(tmp_path, fmt, shown):
     w = io.PyTrajectoryWriter("f", fmt)

@@ -6,7 +6,7 @@
 #include "engine/common/errors.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/common/text.hpp"
-#include "engine/monitoring/memory.hpp"
+#include "engine/common/memory.hpp"
 
 namespace kinetra::monitoring::analytics {
 
@@ -135,7 +135,7 @@ double PyMomentumTracker::max_linear_deviation() const {
 
 PyCollisionStats::PyCollisionStats(uint64_t n_bins, double max_imp)
     : max_impulse(max_imp), depth_min(kInf), depth_max(-kInf) {
-  check_fits_memory(n_bins, sizeof(uint64_t));
+  require_memory(n_bins, sizeof(uint64_t));
   impulse_histogram.assign(n_bins, 0);
 }
 

@@ -5,7 +5,7 @@
 #include "engine/common/errors.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/common/text.hpp"
-#include "engine/monitoring/memory.hpp"
+#include "engine/common/memory.hpp"
 
 namespace kinetra::monitoring::telemetry {
 
@@ -39,7 +39,7 @@ std::string PhysicsAverages::to_json() const {
 
 TelemetrySession::TelemetrySession(uint64_t window_size) : window_(window_size) {
   if (window_size == 0) throw ValueError("window_size must be positive");
-  check_fits_memory(window_size, sizeof(PhysicsStats));
+  require_memory(window_size, sizeof(PhysicsStats));
   ring_.reserve(window_size);
 }
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/recording/memory.hpp"
+#include "engine/common/memory.hpp"
 
 namespace kinetra::recording {
 
@@ -40,7 +40,7 @@ template <class Cmd>
 class RollbackBuffer {
  public:
   explicit RollbackBuffer(uint64_t capacity) : capacity_(capacity) {
-    check_reservation(capacity, sizeof(Frame<Cmd>));
+    require_memory(capacity, sizeof(Frame<Cmd>));
     ring_.reserve(capacity);
   }
 

@@ -7,7 +7,7 @@
 #include "engine/common/json_writer.hpp"
 #include "engine/common/text.hpp"
 #include "engine/recording/json_read.hpp"
-#include "engine/recording/memory.hpp"
+#include "engine/common/memory.hpp"
 
 namespace kinetra::recording {
 namespace {
@@ -122,7 +122,7 @@ WorldSnapshot WorldSnapshot::from_json(std::string_view text) {
 }
 
 SnapshotManager::SnapshotManager(uint64_t max) : max_count(max) {
-  check_reservation(max, sizeof(WorldSnapshot));
+  require_memory(max, sizeof(WorldSnapshot));
   snapshots.reserve(max);
 }
 

@@ -5,7 +5,7 @@
 
 #include "engine/common/errors.hpp"
 #include "engine/common/text.hpp"
-#include "engine/utilities/memory.hpp"
+#include "engine/common/memory.hpp"
 
 namespace kinetra::utilities {
 
@@ -14,7 +14,7 @@ Rope Rope::create(const std::array<double, 3>& root, size_t num_links, double se
   if (num_links < 2) throw ValueError("rope requires at least 2 links");
   if (mass_per_link <= 0.0) throw ValueError(text::format("link {} has non-positive mass", 0));
   // The link count comes from the caller: refuse what cannot be stored before allocating.
-  check_holdable(num_links, 3 * sizeof(double));
+  require_memory(num_links, 3 * sizeof(double));
   Rope r;
   r.segment_length = segment_length;
   r.links.resize(3 * num_links);

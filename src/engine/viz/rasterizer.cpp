@@ -6,7 +6,7 @@
 
 #include "engine/common/errors.hpp"
 #include "engine/common/text.hpp"
-#include "engine/viz/memory.hpp"
+#include "engine/common/memory.hpp"
 
 namespace kinetra::viz {
 namespace {

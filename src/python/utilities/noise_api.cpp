@@ -4,7 +4,7 @@
 
 #include "bind/bind.hpp"
 #include "engine/common/errors.hpp"
-#include "engine/utilities/memory.hpp"
+#include "engine/common/memory.hpp"
 #include "engine/utilities/noise.hpp"
 #include "python/registry.hpp"
 
@@ -32,7 +32,7 @@ BIND_CLASS(ValueNoise3D, "ValueNoise3D") {
                  __builtin_mul_overflow(count, uint64_t{s[2]}, &count))
                throw std::bad_alloc();
              // The values are held twice for a moment: here and in the array's own buffer.
-             kinetra::utilities::check_holdable(count, 2 * sizeof(double));
+             kinetra::require_memory(count, 2 * sizeof(double));
              bind::NdF64 out;
              out.data.resize(count);
              n.sample_grid(origin.array(), step.array(), s[0], s[1], s[2], out.data.data());
