@@ -14,8 +14,7 @@ const char kModuleDoc[] =
     "- `ContactResult`    \xE2\x80\x94 contact manifold from the most recent step\n"
     "- `PhysicsWorld`     \xE2\x80\x94 the primary simulation world";
 
-// The 45 steps, in order; the first failure ends the body. Lines marked "to come" wait for
-// their subsystem.
+// The 45 steps, in order; the first failure ends the body.
 void module_body(Module& m) {
   m.add("__version__", bind::cast(std::string("0.1.2")));  // 1
   add_sim_config(m);                                       // 2

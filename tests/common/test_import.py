@@ -19,7 +19,7 @@ DOC = (
     "- `PhysicsWorld`     \u2014 the primary simulation world"
 )
 
-# The module body's names in their final order; those not built yet are simply absent.
+# The module body's names in their order.
 TOP_LEVEL = [
     "__version__", "SimConfig", "RigidBodyConfig", "ContactResult", "PhysicsWorld", "ValueNoise3D",
     "FractalNoise", "analytics", "constraints", "fem", "geometry", "io", "lbm", "materials", "md", "rigid",
@@ -42,24 +42,24 @@ WORLD = [
 ]
 
 
-def is_ordered_subset(names, full):
-    it = iter(full)
-    return all(any(n == f for f in it) for n in names)
-
-
 def test_module_attributes():
     assert kinetra.__version__ == "0.1.2"
     assert kinetra.__doc__ == DOC
     assert kinetra.__all__[:2] == ["__version__", "SimConfig"]
-    assert len(TOP_LEVEL) == 66 and len(WORLD) == 31
-    assert is_ordered_subset(kinetra.__all__, TOP_LEVEL)
-    assert is_ordered_subset(kinetra.world.__all__, WORLD)
+    assert kinetra.__all__ == TOP_LEVEL and len(TOP_LEVEL) == 66
+    assert kinetra.world.__all__ == WORLD and len(WORLD) == 31
     for name in kinetra.__all__:
         assert hasattr(kinetra, name)
-    if "ROLLBACK_LOCAL_PEER_ID" in kinetra.__all__:
-        i = kinetra.__all__.index("ROLLBACK_LOCAL_PEER_ID")
-        assert kinetra.__all__[i - 1] == "RollbackBuffer"
-        assert kinetra.ROLLBACK_LOCAL_PEER_ID == 18446744073709551615
+    assert kinetra.ROLLBACK_LOCAL_PEER_ID == 18446744073709551615
+
+
+@pytest.mark.parametrize(
+    "name, count",
+    [("analytics", 13), ("constraints", 20), ("fem", 10), ("geometry", 16), ("io", 8), ("lbm", 10),
+     ("materials", 10), ("md", 8), ("rigid", 19), ("sph", 2), ("vehicle", 27), ("viz", 24), ("world", 31)],
+)
+def test_submodule_sizes(name, count):
+    assert len(getattr(kinetra, name).__all__) == count
 
 
 def test_submodules_are_attributes_only():

@@ -1,5 +1,4 @@
-// The `world` submodule: its items in registration order. Lines marked "to come" wait for their
-// subsystem.
+// The `world` submodule: its items in registration order.
 #include "bind/bind.hpp"
 #include "python/registry.hpp"
 
