@@ -103,13 +103,13 @@ Writer& Writer::key(std::string_view k) {
 
 Writer& Writer::value(double x) {
   before_value();
-  out_ += text::json_number(x);
+  text::append_json_number(out_, x);
   return *this;
 }
 
 Writer& Writer::value_f32(float x) {
   before_value();
-  out_ += text::json_number(x);
+  text::append_json_number(out_, x);
   return *this;
 }
 

@@ -23,59 +23,106 @@ bool non_finite(F x, std::string& out) {
   return false;
 }
 
-template <class F, class... Extra>
-std::string chars(F x, Extra... extra) {
-  char buf[512];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, extra...);
-  return std::string(buf, r.ptr);
+// The shortest round-trip digits of a finite value: value = 0.d1 d2 ... dn * 10^point.
+struct Digits {
+  bool negative = false;
+  char d[40];
+  int n = 0;
+  int point = 0;  // digits before the decimal point (may be <= 0 or > n)
+};
+
+template <class F>
+Digits shortest(F x) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  Digits g;
+  const char* p = buf;
+  if (*p == '-') {
+    g.negative = true;
+    ++p;
+  }
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p != '.') g.d[g.n++] = *p;
+  int exp = 0;
+  bool neg_exp = false;
+  if (p < r.ptr) {
+    ++p;  // 'e'
+    if (*p == '-' || *p == '+') neg_exp = *p++ == '-';
+    for (; p < r.ptr; ++p) exp = exp * 10 + (*p - '0');
+  }
+  g.point = (neg_exp ? -exp : exp) + 1;
+  return g;
 }
 
-// Rewrites "1.5e-07" / "1e+16" into "1.5e-7" / "1e16" (plus_sign false) or "1e+16" (true).
-std::string exponent_form(std::string s, bool plus_sign) {
-  size_t e = s.find('e');
-  if (e == std::string::npos) return s;
-  std::string mant = s.substr(0, e);
-  char sign = s[e + 1];
-  size_t i = e + 2;
-  while (i + 1 < s.size() && s[i] == '0') ++i;
-  std::string digits = s.substr(i);
-  std::string out = mant + "e";
-  if (sign == '-')
-    out += '-';
-  else if (plus_sign)
-    out += '+';
-  return out + digits;
+// Positional digits: "1e23" gives a 1 and 23 zeros. (to_chars with chars_format::fixed would write
+// the exact integer value of a large float, "99999999999999991611392", which has more significant
+// digits.) `min_fraction` adds ".0" to whole values. Returns the length written into `out`
+// (at most 330 characters for a double).
+size_t write_positional(const Digits& g, char* out, bool min_fraction) {
+  char* o = out;
+  if (g.negative) *o++ = '-';
+  if (g.point <= 0) {
+    *o++ = '0';
+    *o++ = '.';
+    for (int i = 0; i < -g.point; ++i) *o++ = '0';
+    std::memcpy(o, g.d, static_cast<size_t>(g.n));
+    o += g.n;
+  } else if (g.point >= g.n) {
+    std::memcpy(o, g.d, static_cast<size_t>(g.n));
+    o += g.n;
+    for (int i = g.n; i < g.point; ++i) *o++ = '0';
+    if (min_fraction) {
+      *o++ = '.';
+      *o++ = '0';
+    }
+  } else {
+    std::memcpy(o, g.d, static_cast<size_t>(g.point));
+    o += g.point;
+    *o++ = '.';
+    std::memcpy(o, g.d + g.point, static_cast<size_t>(g.n - g.point));
+    o += g.n - g.point;
+  }
+  return static_cast<size_t>(o - out);
 }
 
-// Shortest round-trip digits written positionally: "1e23" gives a 1 and 23 zeros. (to_chars with
-// chars_format::fixed would write the exact integer value of a large float,
-// "99999999999999991611392", which is no shorter in characters but has more significant digits.)
+// "1.5e-7" / "1e16" (plus_sign false) or "1e+16" (true).
+size_t write_exponent(const Digits& g, char* out, bool plus_sign) {
+  char* o = out;
+  if (g.negative) *o++ = '-';
+  *o++ = g.d[0];
+  if (g.n > 1) {
+    *o++ = '.';
+    std::memcpy(o, g.d + 1, static_cast<size_t>(g.n - 1));
+    o += g.n - 1;
+  }
+  *o++ = 'e';
+  int e = g.point - 1;
+  if (e < 0) {
+    *o++ = '-';
+    e = -e;
+  } else if (plus_sign) {
+    *o++ = '+';
+  }
+  auto r = std::to_chars(o, o + 8, e);
+  return static_cast<size_t>(r.ptr - out);
+}
+
+template <class F>
+size_t json_into(F x, F lo, F hi, char* out) {
+  if (!std::isfinite(x)) {
+    std::memcpy(out, "null", 4);
+    return 4;
+  }
+  F a = std::fabs(x);
+  Digits g = shortest(x);
+  if (a == 0 || (a >= lo && a < hi)) return write_positional(g, out, true);
+  return write_exponent(g, out, true);
+}
+
 template <class F>
 std::string positional(F x) {
-  std::string s = chars(x, std::chars_format::scientific);
-  size_t e = s.find('e');
-  std::string sign = s[0] == '-' ? "-" : "";
-  std::string digits;
-  for (size_t i = sign.size(); i < e; ++i)
-    if (s[i] != '.') digits += s[i];
-  long point = std::strtol(s.c_str() + e + 1, nullptr, 10) + 1;  // digits before the point
-  long n = static_cast<long>(digits.size());
-  if (point <= 0) return sign + "0." + std::string(static_cast<size_t>(-point), '0') + digits;
-  if (point >= n) return sign + digits + std::string(static_cast<size_t>(point - n), '0');
-  return sign + digits.substr(0, static_cast<size_t>(point)) + "." +
-         digits.substr(static_cast<size_t>(point));
-}
-
-template <class F>
-std::string json_impl(F x, F lo, F hi) {
-  if (!std::isfinite(x)) return "null";
-  F a = std::fabs(x);
-  if (a == 0 || (a >= lo && a < hi)) {
-    std::string s = positional(x);
-    if (s.find('.') == std::string::npos) s += ".0";
-    return s;
-  }
-  return exponent_form(chars(x, std::chars_format::scientific), true);
+  char buf[400];
+  return std::string(buf, write_positional(shortest(x), buf, false));
 }
 
 }  // namespace
@@ -108,12 +155,11 @@ std::string debug(double x) {
   std::string s;
   if (non_finite(x, s)) return s;
   double a = std::fabs(x);
-  if (a != 0 && (a < 1e-4 || a >= 1e16)) {
-    return exponent_form(chars(x, std::chars_format::scientific), false);
-  }
-  s = positional(x);
-  if (s.find('.') == std::string::npos) s += ".0";
-  return s;
+  char buf[400];
+  Digits g = shortest(x);
+  bool exponent = a != 0 && (a < 1e-4 || a >= 1e16);
+  return std::string(buf,
+                     exponent ? write_exponent(g, buf, false) : write_positional(g, buf, true));
 }
 
 std::string list(const double* v, size_t n) {
@@ -125,8 +171,24 @@ std::string list(const double* v, size_t n) {
   return out + "]";
 }
 
-std::string json_number(double x) { return json_impl<double>(x, 1e-5, 1e16); }
-std::string json_number(float x) { return json_impl<float>(x, 1e-5f, 1e16f); }
+void append_json_number(std::string& out, double x) {
+  char buf[400];
+  out.append(buf, json_into<double>(x, 1e-5, 1e16, buf));
+}
+void append_json_number(std::string& out, float x) {
+  char buf[400];
+  out.append(buf, json_into<float>(x, 1e-5f, 1e16f, buf));
+}
+std::string json_number(double x) {
+  std::string s;
+  append_json_number(s, x);
+  return s;
+}
+std::string json_number(float x) {
+  std::string s;
+  append_json_number(s, x);
+  return s;
+}
 
 size_t code_points(std::string_view s) {
   size_t n = 0;

@@ -33,6 +33,9 @@ std::string list(const double (&v)[N]) {
 std::string json_number(double x);
 /// JSON number form of a 32-bit float (shortest digits of the 32-bit value).
 std::string json_number(float x);
+/// The same, appended to `out` without a temporary string.
+void append_json_number(std::string& out, double x);
+void append_json_number(std::string& out, float x);
 
 /// Number of Unicode code points in a UTF-8 string.
 size_t code_points(std::string_view s);
