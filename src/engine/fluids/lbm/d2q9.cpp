@@ -20,7 +20,10 @@ namespace {
 
 constexpr uint64_t kMaxPopulations = uint64_t{1} << 60;
 
-// BGK collision with the body force entering through the equilibrium velocity.
+// BGK collision with the body force entering through the equilibrium velocity. kFinite uses the
+// short equilibrium, exact while the velocity is finite; fused_rows redoes any other row with
+// !kFinite.
+template <bool kFinite>
 struct BgkForced {
   double omega, keep, two_omega, fx, fy;
   [[gnu::always_inline]] void operator()(const double* f, double* o) const {
@@ -35,7 +38,11 @@ struct BgkForced {
     const double ux = jx * inv + fx / s;
     const double uy = jy * inv + fy / s;
     double feq[9];
-    equilibrium(rho, ux, uy, feq);
+    if (kFinite) {
+      equilibrium_finite(rho, ux, uy, feq);
+    } else {
+      equilibrium(rho, ux, uy, feq);
+    }
 #pragma GCC unroll 19
     for (int i = 0; i < 9; ++i) o[i] = omega * feq[i] + keep * f[i];
   }
@@ -43,8 +50,8 @@ struct BgkForced {
 
 KINETRA_LBM_CLONES void fused_pass(const double* src, double* dst, size_t stride, size_t W,
                                    size_t H, const uint8_t* kinds, size_t rows,
-                                   const BgkForced& collide) {
-  fused_rows<true>(src, dst, stride, W, H, kinds, 0, rows, collide);
+                                   const BgkForced<true>& fast, const BgkForced<false>& exact) {
+  fused_rows<true>(src, dst, stride, W, H, kinds, 0, rows, fast, exact);
 }
 
 }  // namespace
@@ -74,9 +81,10 @@ void PyLbmSimulation::step() {
     return;
   }
   const size_t W = width_, H = height_;
-  const BgkForced collide{omega_, 1.0 - omega_, 2.0 * omega_, body_force_[0], body_force_[1]};
+  const BgkForced<true> fast{omega_, 1.0 - omega_, 2.0 * omega_, body_force_[0], body_force_[1]};
+  const BgkForced<false> exact{fast.omega, fast.keep, fast.two_omega, fast.fx, fast.fy};
   const size_t rows = lid_ ? H - 1 : H;
-  fused_pass(pop_.cur(), pop_.next(), pop_.stride(), W, H, boundary_.data(), rows, collide);
+  fused_pass(pop_.cur(), pop_.next(), pop_.stride(), W, H, boundary_.data(), rows, fast, exact);
 
   if (lid_) {
     // Unit-density lid equilibrium, scaled by each top cell's density of the start of the step.

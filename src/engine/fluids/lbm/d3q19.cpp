@@ -24,11 +24,19 @@ inline size_t wrap_add(size_t v, int e, size_t n) {
   return v;
 }
 
+// kFinite takes the short momentum and equilibrium, exact while the cell's density and velocity
+// are finite (a finite density means finite populations). When they are not, the post-collision
+// rest population is not finite either (a non-finite u makes u . u and so feq_0 non-finite; a
+// non-finite density makes w_0 rho and so feq_0 non-finite), so a row whose rest plane came out
+// finite everywhere is exact, and any other row is redone with !kFinite.
+template <bool kFinite>
 struct Bgk3 {
   double omega, keep, two_omega, fx, fy, fz;
   [[gnu::always_inline]] void operator()(const double* f, double* o) const {
     const double rho = density(f);
-    const double jx = momentum_x(f), jy = momentum_y(f), jz = momentum_z(f);
+    const double jx = kFinite ? momentum_x_finite(f) : momentum(f, 0);
+    const double jy = kFinite ? momentum_y_finite(f) : momentum(f, 1);
+    const double jz = kFinite ? momentum_z_finite(f) : momentum(f, 2);
     const bool pos = rho > 1e-15;
     const double safe = pos ? rho : 1.0;
     const double s = two_omega * (pos ? rho : 1e-15);
@@ -36,7 +44,11 @@ struct Bgk3 {
     const double uy = (pos ? jy / safe : 0.0) + fy / s;
     const double uz = (pos ? jz / safe : 0.0) + fz / s;
     double feq[19];
-    equilibrium(rho, ux, uy, uz, feq);
+    if (kFinite) {
+      equilibrium_finite(rho, ux, uy, uz, feq);
+    } else {
+      equilibrium(rho, ux, uy, uz, feq);
+    }
 #pragma GCC unroll 19
     for (int i = 0; i < 19; ++i) o[i] = keep * f[i] + omega * feq[i];
   }
@@ -46,9 +58,9 @@ struct Bgk3 {
 // two end cells put their wrapping values one slot outside the row (the neighbouring row of the
 // same plane, or the padding between planes: always inside the buffer). Those slots are saved
 // before the loop and restored after it, and the misplaced values are moved to the other end.
-template <bool kWalls>
+template <bool kWalls, class Collide>
 [[gnu::always_inline]] inline void fused_row(const double* const* s, double* const* d,
-                                             const uint8_t* b, size_t nx, const Bgk3& collide) {
+                                             const uint8_t* b, size_t nx, const Collide& collide) {
   double* dd[19];
   const double* ss[19];
   double saved[19];
@@ -85,11 +97,24 @@ template <bool kWalls>
   }
 }
 
+// The row through `fast`, and again through `exact` when the rest plane of the row holds a value
+// that is not finite (see Bgk3): redoing rewrites the same destinations from the same sources.
+template <bool kWalls>
+[[gnu::always_inline]] inline void fused_row_checked(const double* const* s, double* const* d,
+                                                     const uint8_t* b, size_t nx,
+                                                     const Bgk3<true>& fast,
+                                                     const Bgk3<false>& exact) {
+  fused_row<kWalls>(s, d, b, nx, fast);
+  int64_t ok = 1;
+  for (size_t x = 0; x < nx; ++x) ok &= is_finite(d[0][x]);
+  if (!ok) fused_row<kWalls>(s, d, b, nx, exact);
+}
+
 // The fused passes are compiled for the widest vectors the processor offers and picked at load
 // time; -ffp-contract=off holds in every clone, so all of them give the same bits.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void fused_pass(
     const double* src, double* dst, size_t ps, size_t nx, size_t ny, size_t nz,
-    const uint8_t* boundary, const Bgk3& collide) {
+    const uint8_t* boundary, const Bgk3<true>& fast, const Bgk3<false>& exact) {
   for (size_t z = 0; z < nz; ++z) {
     for (size_t y = 0; y < ny; ++y) {
       const size_t row = nx * (y + ny * z);
@@ -103,9 +128,9 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void fused_pass(
       }
       const uint8_t* b = boundary + row;
       if (std::memchr(b, kWallByte, nx) != nullptr) {
-        fused_row<true>(s, d, b, nx, collide);
+        fused_row_checked<true>(s, d, b, nx, fast, exact);
       } else {
-        fused_row<false>(s, d, b, nx, collide);
+        fused_row_checked<false>(s, d, b, nx, fast, exact);
       }
     }
   }
@@ -131,12 +156,13 @@ void PyLbm3dSimulation::step() {
     ++step_count_;
     return;
   }
-  const Bgk3 collide{omega_,         1.0 - omega_,   2.0 * omega_,
-                     body_force_[0], body_force_[1], body_force_[2]};
+  const Bgk3<true> fast{omega_,         1.0 - omega_,   2.0 * omega_,
+                        body_force_[0], body_force_[1], body_force_[2]};
+  const Bgk3<false> exact{fast.omega, fast.keep, fast.two_omega, fast.fx, fast.fy, fast.fz};
   const double* src = pop_.cur();
   double* dst = pop_.next();
   const size_t ps = pop_.stride();
-  fused_pass(src, dst, ps, nx_, ny_, nz_, boundary_.data(), collide);
+  fused_pass(src, dst, ps, nx_, ny_, nz_, boundary_.data(), fast, exact);
   for (size_t c = 0; c < n_; ++c) {
     if (boundary_[c] != kWallByte) continue;
 #pragma GCC unroll 19
@@ -172,7 +198,7 @@ std::array<double, 3> PyLbm3dSimulation::velocity_at(uint64_t x, uint64_t y, uin
   for (int i = 0; i < 19; ++i) f[i] = population(c, i);
   const double rho = density(f);
   if (rho < 1e-15) return {0.0, 0.0, 0.0};
-  return {momentum_x(f) / rho, momentum_y(f) / rho, momentum_z(f) / rho};
+  return {momentum(f, 0) / rho, momentum(f, 1) / rho, momentum(f, 2) / rho};
 }
 
 std::optional<LbmBoundary> PyLbm3dSimulation::get_boundary(uint64_t x, uint64_t y,

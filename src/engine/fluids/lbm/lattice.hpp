@@ -25,8 +25,22 @@ inline constexpr double kWeights[9] = {kW0, kW1, kW1, kW1, kW1, kW5, kW5, kW5, k
   return w * rho * (1.0 + 3.0 * eu + 4.5 * (eu * eu) - 1.5 * uu);
 }
 
-/// The nine equilibrium populations; e_i . u is written without its zero components.
+/// The nine equilibrium populations, e_i . u = ex_i ux + ey_i uy with every term, so that a
+/// non-finite component reaches every direction (0 * inf is NaN).
 [[gnu::always_inline]] inline void equilibrium(double rho, double ux, double uy, double* out) {
+  const double uu = ux * ux + uy * uy;
+#pragma GCC unroll 9
+  for (int i = 0; i < 9; ++i) {
+    const double eu = static_cast<double>(kEx[i]) * ux + static_cast<double>(kEy[i]) * uy;
+    out[i] = feq_term(kWeights[i], rho, eu, uu);
+  }
+}
+
+/// The same populations as `equilibrium` when ux and uy are finite: the dropped terms are then
+/// signed zeros, which change e_i . u at most in the sign of a zero, and 1 + 3 (e_i . u) absorbs
+/// that. Callers must send cells with a non-finite component to `equilibrium`.
+[[gnu::always_inline]] inline void equilibrium_finite(double rho, double ux, double uy,
+                                                      double* out) {
   const double uu = ux * ux + uy * uy;
   out[0] = feq_term(kW0, rho, 0.0, uu);
   out[1] = feq_term(kW1, rho, ux, uu);
@@ -42,11 +56,26 @@ inline constexpr double kWeights[9] = {kW0, kW1, kW1, kW1, kW1, kW5, kW5, kW5, k
 [[gnu::always_inline]] inline double density(const double* f) {
   return f[0] + f[1] + f[2] + f[3] + f[4] + f[5] + f[6] + f[7] + f[8];
 }
+// The lbm simulation's momentum, defined by these six terms.
 [[gnu::always_inline]] inline double momentum_x(const double* f) {
   return f[1] - f[3] + f[5] - f[6] - f[7] + f[8];
 }
 [[gnu::always_inline]] inline double momentum_y(const double* f) {
   return f[2] - f[4] + f[5] + f[6] - f[7] - f[8];
+}
+// The world grid's momentum, sum_i e_i f_i over all nine terms in direction order. For finite
+// populations it differs from momentum_x / momentum_y at most in the sign of a zero result.
+[[gnu::always_inline]] inline double momentum_sum_x(const double* f) {
+  double s = static_cast<double>(kEx[0]) * f[0];
+#pragma GCC unroll 9
+  for (int i = 1; i < 9; ++i) s = s + static_cast<double>(kEx[i]) * f[i];
+  return s;
+}
+[[gnu::always_inline]] inline double momentum_sum_y(const double* f) {
+  double s = static_cast<double>(kEy[0]) * f[0];
+#pragma GCC unroll 9
+  for (int i = 1; i < 9; ++i) s = s + static_cast<double>(kEy[i]) * f[i];
+  return s;
 }
 }  // namespace d2q9
 
@@ -66,9 +95,25 @@ inline constexpr double kW2 = 1.0 / 36.0;
   return w * rho * (1.0 + 3.0 * eu + 4.5 * (eu * eu) - 1.5 * uu);
 }
 
-/// The nineteen equilibrium populations; e_i . u is written without its zero components.
+inline constexpr double kWeights[19] = {kW0, kW1, kW1, kW1, kW1, kW1, kW1, kW2, kW2, kW2,
+                                        kW2, kW2, kW2, kW2, kW2, kW2, kW2, kW2, kW2};
+
+/// The nineteen equilibrium populations, e_i . u = ex_i ux + ey_i uy + ez_i uz with every term.
 [[gnu::always_inline]] inline void equilibrium(double rho, double ux, double uy, double uz,
                                                double* out) {
+  const double uu = ux * ux + uy * uy + uz * uz;
+#pragma GCC unroll 19
+  for (int i = 0; i < 19; ++i) {
+    const double eu = static_cast<double>(kE[0][i]) * ux + static_cast<double>(kE[1][i]) * uy +
+                      static_cast<double>(kE[2][i]) * uz;
+    out[i] = feq_term(kWeights[i], rho, eu, uu);
+  }
+}
+
+/// The same populations as `equilibrium` when ux, uy and uz are finite (the dropped terms are
+/// signed zeros, see d2q9::equilibrium_finite).
+[[gnu::always_inline]] inline void equilibrium_finite(double rho, double ux, double uy, double uz,
+                                                      double* out) {
   const double uu = ux * ux + uy * uy + uz * uz;
   out[0] = feq_term(kW0, rho, 0.0, uu);
   out[1] = feq_term(kW1, rho, ux, uu);
@@ -97,17 +142,31 @@ inline constexpr double kW2 = 1.0 / 36.0;
   for (int i = 1; i < 19; ++i) s = s + f[i];
   return s;
 }
-// Momentum components: the terms with a zero velocity component are left out.
-[[gnu::always_inline]] inline double momentum_x(const double* f) {
+/// Momentum component k: sum_i e_i f_i over all nineteen terms in direction order.
+[[gnu::always_inline]] inline double momentum(const double* f, int k) {
+  double s = static_cast<double>(kE[k][0]) * f[0];
+#pragma GCC unroll 19
+  for (int i = 1; i < 19; ++i) s = s + static_cast<double>(kE[k][i]) * f[i];
+  return s;
+}
+// The same sums without the terms whose velocity component is zero: equal to `momentum` for
+// finite populations except possibly in the sign of a zero result, which the collision cannot
+// see (u enters the equilibrium only through squares and 1 + 3 (e_i . u)).
+[[gnu::always_inline]] inline double momentum_x_finite(const double* f) {
   return f[1] - f[2] + f[7] - f[8] + f[9] - f[10] + f[11] - f[12] + f[13] - f[14];
 }
-[[gnu::always_inline]] inline double momentum_y(const double* f) {
+[[gnu::always_inline]] inline double momentum_y_finite(const double* f) {
   return f[3] - f[4] + f[7] + f[8] - f[9] - f[10] + f[15] - f[16] + f[17] - f[18];
 }
-[[gnu::always_inline]] inline double momentum_z(const double* f) {
+[[gnu::always_inline]] inline double momentum_z_finite(const double* f) {
   return f[5] - f[6] + f[11] + f[12] - f[13] - f[14] + f[15] + f[16] - f[17] - f[18];
 }
 }  // namespace d3q19
+
+/// |x| <= DBL_MAX: false for infinities and NaN; a plain compare, so it vectorises.
+[[gnu::always_inline]] inline bool is_finite(double x) {
+  return __builtin_fabs(x) <= std::numeric_limits<double>::max();
+}
 
 /// a * b for sizes; a product that does not fit cannot be allocated.
 inline size_t checked_mul(size_t a, size_t b) {

@@ -14,26 +14,35 @@ using namespace lbm::d2q9;
 
 namespace {
 
-// BGK collision; the force shifts every cell's velocity by the same 0.5 F / omega.
+// BGK collision; the force shifts every cell's velocity by the same 0.5 F / omega. kFinite takes
+// the short momentum and equilibrium, exact while the cell's density and velocity are finite (a
+// finite density means finite populations); fused_rows redoes any other row with !kFinite.
+template <bool kFinite>
 struct BgkShifted {
   double omega, keep, sx, sy;
   [[gnu::always_inline]] void operator()(const double* f, double* o) const {
     const double rho = density(f);
-    const double jx = momentum_x(f), jy = momentum_y(f);
+    const double jx = kFinite ? momentum_x(f) : momentum_sum_x(f);
+    const double jy = kFinite ? momentum_y(f) : momentum_sum_y(f);
     const bool pos = rho > 1e-15;
     const double safe = pos ? rho : 1.0;
     const double ux = (pos ? jx / safe : 0.0) + sx;
     const double uy = (pos ? jy / safe : 0.0) + sy;
     double feq[9];
-    equilibrium(rho, ux, uy, feq);
+    if (kFinite) {
+      equilibrium_finite(rho, ux, uy, feq);
+    } else {
+      equilibrium(rho, ux, uy, feq);
+    }
 #pragma GCC unroll 19
     for (int i = 0; i < 9; ++i) o[i] = keep * f[i] + omega * feq[i];
   }
 };
 
 KINETRA_LBM_CLONES void fused_pass(const double* src, double* dst, size_t stride, size_t W,
-                                   size_t H, const BgkShifted& collide) {
-  fused_rows<false>(src, dst, stride, W, H, nullptr, 0, H, collide);
+                                   size_t H, const BgkShifted<true>& fast,
+                                   const BgkShifted<false>& exact) {
+  fused_rows<false>(src, dst, stride, W, H, nullptr, 0, H, fast, exact);
 }
 
 }  // namespace
@@ -50,9 +59,10 @@ void PyLbmGrid::step() {
     ++step_count_;
     return;
   }
-  const BgkShifted collide{omega_, 1.0 - omega_, 0.5 * body_force_[0] / omega_,
-                           0.5 * body_force_[1] / omega_};
-  fused_pass(pop_.cur(), pop_.next(), pop_.stride(), width_, height_, collide);
+  const BgkShifted<true> fast{omega_, 1.0 - omega_, 0.5 * body_force_[0] / omega_,
+                              0.5 * body_force_[1] / omega_};
+  const BgkShifted<false> exact{fast.omega, fast.keep, fast.sx, fast.sy};
+  fused_pass(pop_.cur(), pop_.next(), pop_.stride(), width_, height_, fast, exact);
   pop_.swap();
   ++step_count_;
 }
@@ -70,7 +80,7 @@ std::array<double, 2> PyLbmGrid::cell_velocity(size_t c) const {
   for (int i = 0; i < 9; ++i) f[i] = pop_.get(c, i);
   const double rho = density(f);
   if (rho < 1e-15) return {0.0, 0.0};
-  return {momentum_x(f) / rho, momentum_y(f) / rho};
+  return {momentum_sum_x(f) / rho, momentum_sum_y(f) / rho};
 }
 
 double PyLbmGrid::density_at(uint64_t x, uint64_t y) const {
