@@ -4,11 +4,12 @@ Scenes: D2Q9 `lbm.PyLbmSimulation` at 256^2 and 1024^2 (periodic, body force 1e-
 circular obstacle) and D3Q19 `lbm.PyLbm3dSimulation` at 64^3 and 128^3 (periodic, body force,
 one wall plane), viscosity 0.02. Beside each: a NumPy implementation of the same scheme (nine or
 nineteen planes, np.roll streaming, the engine's operation order, checked to give the same density
-field; like the engine's fast path it leaves out the e.u and momentum terms whose velocity component
-is zero, which is exact while the fields stay finite, as they do here), and the bandwidth bound of one core: the bytes per second of a large memory copy measured
-in this run, divided by the bytes one update moves: D2Q9 144 to 216, D3Q19 304 to 456 (every
-population read once and written once, plus the read of each destination line before it is written
-when the stores are not streaming). The bound and the share of it are given for both ends.
+field; like the engine's fast path it leaves out the e.u and momentum terms whose velocity
+component is zero, which is exact while the fields stay finite, as they do here), and the
+bandwidth bound of one core: the bytes per second of a large memory copy measured in this run,
+divided by the bytes one update moves: D2Q9 144 to 216, D3Q19 304 to 456 (every population read
+once and written once, plus the read of each destination line before it is written when the
+stores are not streaming). The bound and the share of it are given for both ends.
 """
 import platform
 import time
