@@ -1,7 +1,10 @@
 // Engine checks of the world's material tools that Python cannot reach: the NaN folding of the
-// flat-array binding's largest stress, and the bar truss's fast elimination against its plain
-// reference path (bit for bit, on random structures with degenerate and non-finite bars). Built
-// by meson, run by tests/cpp/test_engine_checks.py; prints "ok" on success.
+// flat-array binding's largest stress, the bar truss's fast elimination against its plain
+// reference path (bit for bit, on random structures with degenerate and non-finite bars), and
+// the selections over solve results, meshes and atoms on lists no solve or set would produce
+// (odd lengths, NaN entries, unequal list lengths). Built by meson, run by
+// tests/cpp/test_engine_checks.py; prints "ok" on success.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,9 @@
 #include <random>
 #include <vector>
 
+#include "engine/solids/fem/mesh.hpp"
+#include "engine/solids/fem/solver.hpp"
+#include "engine/solids/selection.hpp"
 #include "engine/solids/truss/assembly.hpp"
 #include "engine/solids/world_bindings/fem_binding.hpp"
 
@@ -67,8 +73,48 @@ static void check_truss_paths() {
   CHECK(solved > 1000 && refused > 100);
 }
 
+static void check_selections() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  using Pairs = std::vector<std::array<double, 2>>;
+  kinetra::solids::fem::PyFemSolveResult r;
+  CHECK(r.displacement_pairs().empty());
+  CHECK(same_bits(r.max_displacement_magnitude(), 0.0));
+  r.displacements = {1.0, 2.0, 3.0, 4.0};
+  CHECK((r.displacement_pairs() == Pairs{{1.0, 2.0}, {3.0, 4.0}}));
+  CHECK(r.max_displacement_magnitude() == 5.0);
+  r.displacements = {1.0, 2.0, 3.0, 4.0, 9.0};  // the trailing single value is left out
+  CHECK((r.displacement_pairs() == Pairs{{1.0, 2.0}, {3.0, 4.0}}));
+  CHECK(r.max_displacement_magnitude() == 5.0);
+  r.displacements = {9.0};
+  CHECK(r.displacement_pairs().empty() && same_bits(r.max_displacement_magnitude(), 0.0));
+  r.displacements = {nan, 0.0, -3.0, -4.0, nan, nan};  // a NaN length never wins
+  CHECK(r.max_displacement_magnitude() == 5.0);
+  r.displacements = {nan, 1.0};
+  CHECK(same_bits(r.max_displacement_magnitude(), 0.0));
+
+  // The pairing runs over the shorter of the two lists.
+  const std::vector<kinetra::Vec3> pos{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  CHECK((kinetra::solids::positions_of_type(pos, {2, 5}, 2) == std::vector<double>{1, 2, 3}));
+  CHECK((kinetra::solids::positions_of_type(pos, {2, 2, 2, 2}, 2) ==
+         std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  CHECK(kinetra::solids::positions_of_type(pos, {0, 0, 0, 2}, 2).empty());
+
+  kinetra::solids::fem::PyFemMesh m;
+  m.nodes = {{nan, 0.0}, {1.0, 0.0}, {0.0, 0.0}, {2.0, 0.0}};
+  CHECK(m.closest_node(0.0, 0.0) == 0u);  // d(0) is NaN and nothing replaces it
+  CHECK((m.left_boundary_nodes(0.0) == std::vector<size_t>{2}));
+  CHECK((m.right_boundary_nodes(0.0) == std::vector<size_t>{3}));
+  m.pin_left_boundary(1.0);
+  CHECK(m.constraints.size() == 4);
+  CHECK(m.constraints[0].node == 1 && m.constraints[0].dof == 0 && m.constraints[1].dof == 1);
+  CHECK(m.constraints[2].node == 2 && m.constraints[2].dof == 0 && m.constraints[3].dof == 1);
+  m.nodes = {{nan, 0.0}, {nan, 1.0}};
+  CHECK(m.left_boundary_nodes(1e300).empty() && m.right_boundary_nodes(1e300).empty());
+}
+
 int main() {
   check_truss_paths();
+  check_selections();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   CHECK(same_bits(max_stress_or_zero({}), 0.0));
