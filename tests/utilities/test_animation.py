@@ -204,6 +204,7 @@ KF = '{"name":"a","body_animations":[{"body_id":"b","position":{"keyframes":[%s]
     ('{"name":"a","body_animations":[],"x":1e999}', "number out of range at line 1 column 42"),
     ('{"name":"a","body_animations":[],"x":tru}', "expected ident at line 1 column 41"),
     ('{"name":"a\u00e9","body_animations":[]}x', "trailing characters at line 1 column 35"),
+    ('{"name":"a","body_animations":[]}\x00', "trailing characters at line 1 column 34"),
     ('["a"]', "invalid length 1, expected struct AnimationClip with 2 elements at line 1 column 5"),
     ('["a",[],3]', "trailing characters at line 1 column 9"),
     ('null', "invalid type: null, expected struct AnimationClip at line 1 column 4"),

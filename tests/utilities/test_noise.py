@@ -21,6 +21,30 @@ def test_integer_points_are_lattice_values(seed, p):
     assert kinetra.ValueNoise3D(seed).sample(*map(float, p)) == lattice(seed, *p)
 
 
+def reference_sample(seed, x, y, z):
+    def fade(t):
+        return ((6.0 * t - 15.0) * t + 10.0) * (t * t * t)
+
+    def lerp(p, q, t):
+        return (q - p) * t + p
+
+    i, j, k = math.floor(x), math.floor(y), math.floor(z)
+    sx, sy, sz = fade(x - i), fade(y - j), fade(z - k)
+    v = lambda a, b, c: lattice(seed, i + a, j + b, k + c)
+    e00 = lerp(v(0, 0, 0), v(1, 0, 0), sx)
+    e10 = lerp(v(0, 1, 0), v(1, 1, 0), sx)
+    e01 = lerp(v(0, 0, 1), v(1, 0, 1), sx)
+    e11 = lerp(v(0, 1, 1), v(1, 1, 1), sx)
+    return lerp(lerp(e00, e10, sy), lerp(e01, e11, sy), sz)
+
+
+def test_sample_follows_the_formulas_bit_for_bit():
+    # The fade multiplies its polynomial by t*t*t formed first; any other order differs in the last bits.
+    n = kinetra.ValueNoise3D(5)
+    pts = [(i * 0.731 - 40.0, i * -0.377 + 3.0, i * 0.1234 - 7.7) for i in range(200)]
+    assert [n.sample(*p) for p in pts] == [reference_sample(5, *p) for p in pts]
+
+
 def test_sample_is_bounded_continuous_and_nan_passes():
     n = kinetra.ValueNoise3D(42)
     vals = [n.sample(x * 0.173, x * 0.291, -x * 0.057) for x in range(500)]

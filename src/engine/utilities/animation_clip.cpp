@@ -33,7 +33,9 @@ class Reader {
 
   AnimationClip document() {
     AnimationClip clip = read_clip();
-    if (ws()) peek_fail("trailing characters");
+    ws();
+    // A NUL character is a character like any other here, not the end of the text.
+    if (!at_end()) peek_fail("trailing characters");
     return clip;
   }
 

@@ -14,7 +14,8 @@ inline uint32_t lattice_index(double x) {
   return static_cast<uint32_t>(static_cast<int32_t>(f));
 }
 
-inline double fade(double t) { return ((6.0 * t - 15.0) * t + 10.0) * t * t * t; }
+// The cube is formed first and multiplies the polynomial once.
+inline double fade(double t) { return ((6.0 * t - 15.0) * t + 10.0) * (t * t * t); }
 inline double lerp(double p, double q, double t) { return (q - p) * t + p; }
 
 // Lattice hash of a point whose index sum s + i*A + j*B + k*C is already formed.
