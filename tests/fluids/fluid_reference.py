@@ -54,19 +54,22 @@ def eq9(rho, ux, uy):
 
 
 def rho9(f):
-    r = f[0]
-    for i in range(1, 9):
-        r = r + f[i]
-    return r
+    with _quiet():
+        r = f[0]
+        for i in range(1, 9):
+            r = r + f[i]
+        return r
 
 
 # The lbm simulation defines its momentum by these six terms.
 def jx9(f):
-    return f[1] - f[3] + f[5] - f[6] - f[7] + f[8]
+    with _quiet():
+        return f[1] - f[3] + f[5] - f[6] - f[7] + f[8]
 
 
 def jy9(f):
-    return f[2] - f[4] + f[5] + f[6] - f[7] - f[8]
+    with _quiet():
+        return f[2] - f[4] + f[5] + f[6] - f[7] - f[8]
 
 
 # The world grid's momentum: sum_i e_i f_i, all nine terms.

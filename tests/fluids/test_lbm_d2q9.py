@@ -27,8 +27,9 @@ def wall(sim, ref, x, y, kind=LbmBoundary.NoSlipWall):
     ref.wall[y, x] = kind == LbmBoundary.NoSlipWall
 
 
-# Sizes cover the one- and two-cell wraps, a single interior cell, and rows with and without walls.
-@pytest.mark.parametrize("w, h", [(1, 5), (2, 3), (3, 1), (3, 4), (19, 11)])
+# Sizes cover the one- and two-cell wraps, a single interior cell, rows with and without walls,
+# and cell counts of 8 modulo 512 (planes whose size leaves no natural padding between them).
+@pytest.mark.parametrize("w, h", [(1, 5), (2, 3), (3, 1), (3, 4), (19, 11), (4, 2), (40, 13)])
 def test_fused_step_matches_plain_kernel_bit_for_bit(w, h):
     sim, ref = make(w, h, nu=0.04, rho0=1.02, u0=(0.03, -0.02), force=(2e-4, -1e-4))
     rng = np.random.default_rng(w * 31 + h)

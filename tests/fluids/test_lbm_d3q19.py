@@ -17,7 +17,9 @@ def make(nx, ny, nz, nu=0.08, rho0=1.0, u0=(0.0, 0.0, 0.0), force=(0.0, 0.0, 0.0
     return lbm.PyLbm3dSimulation(cfg), D3q19Reference(nx, ny, nz, nu, rho0, u0, force)
 
 
-@pytest.mark.parametrize("dims", [(1, 2, 3), (2, 1, 4), (3, 3, 1), (7, 5, 4)])
+# The last three have 8 cells modulo 512: planes with no natural padding between them.
+@pytest.mark.parametrize("dims", [(1, 2, 3), (2, 1, 4), (3, 3, 1), (7, 5, 4), (8, 1, 1), (2, 2, 2),
+                                  (8, 5, 13)])
 def test_fused_step_matches_plain_kernel_bit_for_bit(dims):
     nx, ny, nz = dims
     sim, ref = make(nx, ny, nz, nu=0.06, rho0=0.98, u0=(0.02, -0.01, 0.03), force=(1e-4, 2e-4, -1e-4))

@@ -28,7 +28,7 @@ def test_config():
         "width", "height", "viscosity", "body_force"]
 
 
-@pytest.mark.parametrize("w, h", [(1, 4), (2, 2), (5, 1), (13, 7)])
+@pytest.mark.parametrize("w, h", [(1, 4), (2, 2), (5, 1), (13, 7), (2, 4), (8, 65)])
 def test_grid_matches_plain_kernel_bit_for_bit(w, h):
     cfg = world.PyLbmConfig(w, h, 0.03)
     cfg.body_force = [3e-4, -1e-4]

@@ -188,7 +188,11 @@ class PlaneBuffers {
  public:
   void init(int q, size_t n, const double* values) {
     q_ = q;
-    stride_ = n == 0 ? 0 : n + (520 - n % 512) % 512;
+    // At least one slot of padding after every plane: the fused passes park a row's wrapping
+    // value one slot past either end of a plane for the length of the row's loop, which must
+    // land neither in another plane's values of that row nor past the end of the allocation.
+    const size_t pad = (520 - n % 512) % 512;
+    stride_ = n == 0 ? 0 : n + (pad == 0 ? 512 : pad);
     if (stride_ < n) throw std::bad_alloc();
     data_.assign(checked_doubles(checked_mul(checked_mul(2, static_cast<size_t>(q)), stride_)),
                  0.0);
