@@ -129,6 +129,30 @@ def test_component_attributes_are_copies():
         car.gear_display = 2**32
 
 
+def test_setters_borrow_in_their_order():
+    # Vector attributes convert before they take the car; the indexed setters take the car first,
+    # so a conversion that reads the car is refused there and nothing is stored.
+    car = v.PyVehicle.sedan()
+
+    class ReadsCar:
+        def __float__(self):
+            return car.mass / 1500.0
+
+        def __index__(self):
+            return int(car.mass) - 1500
+
+    car.position = [ReadsCar(), 2.0, 3.0]
+    assert car.position == [1.0, 2.0, 3.0]
+    assert car.wheel(ReadsCar()).radius == 0.32  # a shared borrow admits another reader
+    before = ref.state(car)
+    for call in (lambda: car.set_wheel(ReadsCar(), v.PyWheelDynamics(9.0, 9.0)),
+                 lambda: car.set_wheel_position(ReadsCar(), [1.0, 2.0, 3.0]),
+                 lambda: car.set_tire(ReadsCar(), v.PyTireModel.road_pacejka(0.5))):
+        with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
+            call()
+    assert ref.state(car) == before and car.wheel_position(0) == [-0.75, -0.5, 1.3]
+
+
 # ---- the step
 
 def test_first_steps_of_a_sedan():
