@@ -50,6 +50,8 @@ def test_easing_by_start_keyframe(ease, e):
         assert t.sample(0.5) == [8 * e, 0.0, 0.0]
     t = track([(0.0, [0, 0, 0], "EaseInOut"), (1.0, [1, 0, 0], "Linear")])
     assert t.sample(0.25)[0] == 4 * 0.25 ** 3
+    u = 7.603748589108994e-107  # the cube is subnormal: 4 * (u * u * u) differs from ((4 * u) * u) * u
+    assert t.sample(u)[0] == 4.0 * (u * u * u)
     assert t.sample(0.75)[0] == 1 - 0.5 * (2 - 1.5) ** 3
 
 

@@ -31,7 +31,7 @@ double ease(EaseKind k, double u) {
       return 1.0 - v * v * v;
     }
     case EaseKind::EaseInOut: {
-      if (u < 0.5) return 4.0 * u * u * u;
+      if (u < 0.5) return 4.0 * (u * u * u);
       double v = 2.0 - 2.0 * u;
       return 1.0 - 0.5 * (v * v * v);
     }
