@@ -1,16 +1,69 @@
-// The noise grid's row-wise reuse of lattice corners gives the same bits as one sample per point.
+// The noise grid's row-wise reuse of lattice corners gives the same bits as one sample per point;
+// the id counters of the containers refuse to issue an id twice once all 2^32 are spent.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "engine/common/errors.hpp"
+#include "engine/utilities/buoyancy.hpp"
+#include "engine/utilities/lod.hpp"
 #include "engine/utilities/noise.hpp"
+#include "engine/utilities/scheduler.hpp"
+#include "engine/utilities/trigger.hpp"
 
 using kinetra::utilities::ValueNoise3D;
 
 static bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The last id is issued; the add after it raises OverflowError and changes nothing.
+template <class C, class Add>
+static bool ids_end_cleanly(const char* name, C& c, size_t (*count)(const C&), Add add) {
+  c.next_id = UINT32_MAX;
+  if (add(c) != UINT32_MAX || count(c) != 1) {
+    std::printf("%s: the last id was not issued\n", name);
+    return false;
+  }
+  try {
+    add(c);
+    std::printf("%s: an id was issued twice\n", name);
+    return false;
+  } catch (const kinetra::OverflowError&) {
+  }
+  if (count(c) != 1 || c.next_id != uint64_t{UINT32_MAX} + 1) {
+    std::printf("%s: a refused add changed the container\n", name);
+    return false;
+  }
+  return true;
+}
+
+static bool id_counters() {
+  namespace u = kinetra::utilities;
+  const std::array<double, 3> o{0.0, 0.0, 0.0};
+  u::TriggerWorld t;
+  u::TriggerWorld t2;
+  u::LodSystem l;
+  u::Scheduler s = u::Scheduler::create(4, 8);
+  u::BuoyancyWorld b;
+  return ids_end_cleanly<u::TriggerWorld>(
+             "trigger sphere", t, [](const u::TriggerWorld& w) { return w.volumes.size(); },
+             [&](u::TriggerWorld& w) { return w.add_sphere(o, {}, 1.0); }) &&
+         ids_end_cleanly<u::TriggerWorld>(
+             "trigger box", t2, [](const u::TriggerWorld& w) { return w.volumes.size(); },
+             [&](u::TriggerWorld& w) { return w.add_aabb(o, o, {}); }) &&
+         ids_end_cleanly<u::LodSystem>(
+             "lod", l, [](const u::LodSystem& w) { return w.bodies.size(); },
+             [&](u::LodSystem& w) { return w.add_body(o, 0.5f); }) &&
+         ids_end_cleanly<u::Scheduler>(
+             "scheduler", s, [](const u::Scheduler& w) { return w.islands.size(); },
+             [](u::Scheduler& w) { return w.add_island(u::IslandPriority::Normal, 1); }) &&
+         ids_end_cleanly<u::BuoyancyWorld>(
+             "buoyancy", b, [](const u::BuoyancyWorld& w) { return w.fluids.size(); },
+             [&](u::BuoyancyWorld& w) { return w.add_fluid(o, o, 1000.0, 0.0); });
+}
+
 int main() {
+  if (!id_counters()) return 1;
   struct Case {
     std::array<double, 3> origin, step;
     size_t nz, ny, nx;

@@ -6,6 +6,7 @@
 #include "engine/common/errors.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/common/text.hpp"
+#include "engine/utilities/ids.hpp"
 
 namespace kinetra::utilities {
 
@@ -13,7 +14,8 @@ uint32_t BuoyancyWorld::add_fluid_with_drag(const std::array<double, 3>& min,
                                             const std::array<double, 3>& max, double density,
                                             double surface_y, double linear_drag,
                                             double angular_drag) {
-  FluidVolume f{min, max, density, surface_y, linear_drag, angular_drag, next_id++};
+  const uint32_t id = issue_id(next_id, "fluid");
+  FluidVolume f{min, max, density, surface_y, linear_drag, angular_drag, id};
   fluids.push_back(f);
   return f.id;
 }

@@ -30,7 +30,7 @@ struct BuoyancyForce {
 struct BuoyancyWorld {
   std::vector<FluidVolume> fluids;
   double gravity = 9.81;
-  uint32_t next_id = 0;
+  uint64_t next_id = 0;  // wider than the ids: see issue_id
 
   uint32_t add_fluid(const std::array<double, 3>& min, const std::array<double, 3>& max,
                      double density, double surface_y) {

@@ -5,6 +5,7 @@
 
 #include "engine/common/errors.hpp"
 #include "engine/common/json_writer.hpp"
+#include "engine/utilities/ids.hpp"
 
 namespace kinetra::utilities {
 
@@ -34,7 +35,7 @@ uint32_t LodSystem::add_body(const std::array<double, 3>& position, float priori
   float p = priority;
   if (p < 0.0f) p = 0.0f;
   if (p > 1.0f) p = 1.0f;
-  LodBody b{position, next_id++, p, LodTier::Full};
+  LodBody b{position, issue_id(next_id, "body"), p, LodTier::Full};
   bodies.push_back(b);
   return b.id;
 }

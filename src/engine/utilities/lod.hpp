@@ -33,7 +33,7 @@ struct LodSystem {
   std::array<double, 3> tier_distances{50.0, 150.0, 300.0};
   std::array<uint32_t, 3> tier_substeps{4, 2, 1};
   std::array<double, 3> focus{};
-  uint32_t next_id = 0;
+  uint64_t next_id = 0;  // wider than the ids: see issue_id
 
   uint32_t add_body(const std::array<double, 3>& position, float priority);
   void remove_body(uint32_t id);

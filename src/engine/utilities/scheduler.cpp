@@ -4,6 +4,7 @@
 
 #include "engine/common/errors.hpp"
 #include "engine/common/json_writer.hpp"
+#include "engine/utilities/ids.hpp"
 
 namespace kinetra::utilities {
 
@@ -25,8 +26,8 @@ Scheduler Scheduler::create(uint32_t substeps, uint32_t max_substeps) {
 
 uint32_t Scheduler::add_island(IslandPriority priority, uint64_t body_count) {
   ScheduledIsland i;
+  i.id = issue_id(next_id, "island");
   i.body_count = body_count;
-  i.id = next_id++;
   i.priority = priority;
   islands.push_back(i);
   return i.id;

@@ -37,7 +37,7 @@ struct Scheduler {
   uint32_t max_substeps = 1;
   double sleep_velocity = 0.01;
   uint32_t sleep_after_frames = 60;
-  uint32_t next_id = 0;
+  uint64_t next_id = 0;  // wider than the ids: see issue_id
 
   static Scheduler create(uint32_t substeps, uint32_t max_substeps);
   uint32_t add_island(IslandPriority priority, uint64_t body_count);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/utilities/ids.hpp"
+
 namespace kinetra::utilities {
 
 bool TriggerShape::contains_point_with_radius(const std::array<double, 3>& p, double r) const {
@@ -18,11 +20,11 @@ bool TriggerShape::contains_point_with_radius(const std::array<double, 3>& p, do
 uint32_t TriggerWorld::add_sphere(const std::array<double, 3>& center,
                                   std::vector<std::string> tags, double radius) {
   TriggerVolume v;
+  v.id = issue_id(next_id, "trigger volume");
   v.shape.kind = TriggerShape::Kind::Sphere;
   v.shape.a = center;
   v.shape.radius = radius;
   v.tags = std::move(tags);
-  v.id = next_id++;
   volumes.push_back(std::move(v));
   return volumes.back().id;
 }
@@ -30,11 +32,11 @@ uint32_t TriggerWorld::add_sphere(const std::array<double, 3>& center,
 uint32_t TriggerWorld::add_aabb(const std::array<double, 3>& min, const std::array<double, 3>& max,
                                 std::vector<std::string> tags) {
   TriggerVolume v;
+  v.id = issue_id(next_id, "trigger volume");
   v.shape.kind = TriggerShape::Kind::Aabb;
   v.shape.a = min;
   v.shape.b = max;
   v.tags = std::move(tags);
-  v.id = next_id++;
   volumes.push_back(std::move(v));
   return volumes.back().id;
 }

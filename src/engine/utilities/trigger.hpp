@@ -45,7 +45,7 @@ struct TriggerEvent {
 struct TriggerWorld {
   std::vector<TriggerVolume> volumes;
   std::unordered_map<uint64_t, std::vector<uint32_t>> occupancy;
-  uint32_t next_id = 0;
+  uint64_t next_id = 0;  // wider than the ids: see issue_id
   bool emit_stay = false;
 
   uint32_t add_sphere(const std::array<double, 3>& center, std::vector<std::string> tags,
