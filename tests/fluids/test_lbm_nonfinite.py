@@ -1,6 +1,8 @@
 """Lattice fields that go non-finite or carry signed zeros must still follow the scheme as written:
 the fused kernels shorten e_i . u and some momentum sums where that is exact for finite values, and
 must fall back to every term (0 * inf is NaN) for the cells where it is not."""
+import random
+
 import pytest
 
 from kinetra import lbm, world
@@ -172,6 +174,69 @@ def test_d3q19_non_finite_and_signed_zero_fields_follow_the_scheme(case):
             lbm.apply_moving_wall_3d(sim, op[1], op[2])
             ref.moving_wall(op[1], op[2])
         check3(sim, ref)
+
+
+# ---- random scenes ---------------------------------------------------------------------------
+# Small grids of random sizes (cell counts of 8 included), random walls and random injections of
+# special and ordinary values, each checked step by step against the reference.
+SPECIAL = [INF, -INF, NAN, -0.0, 0.0, 1e308, 0.05, -0.03, 1.0]
+
+
+def value(r):
+    return r.choice(SPECIAL) if r.random() < 0.5 else r.uniform(-0.05, 0.05)
+
+
+def some(r, n):
+    return tuple(value(r) if r.random() < 0.3 else 0.0 for _ in range(n))
+
+
+@pytest.mark.parametrize("seed", range(0, 150, 10))
+def test_random_d2q9_scenes_follow_the_scheme(seed):
+    for s in range(seed, seed + 10):
+        r = random.Random(s)
+        w, h = r.randint(1, 6), r.randint(1, 6)
+        nu, rho0 = r.choice([0.01, 0.05, 0.5]), r.choice([1.0, 0.9, -0.0, NAN])
+        u0, force = some(r, 2), some(r, 2)
+        cfg = lbm.PyLbmConfig(w, h, nu)
+        cfg.init_density, cfg.init_velocity, cfg.body_force = rho0, list(u0), list(force)
+        sim, ref = lbm.PyLbmSimulation(cfg), D2q9Reference(w, h, nu, rho0, u0, force)
+        apply2(sim, ref, ("walls", [(r.randrange(w), r.randrange(h)) for _ in range(r.randint(0, w * h))]))
+        for _ in range(6):
+            c = r.random()
+            if c < 0.15 and h >= 3:
+                apply2(sim, ref, ("inlet", value(r)))
+            elif c < 0.25 and h >= 3:
+                apply2(sim, ref, ("outlet",))
+            elif c < 0.35:
+                apply2(sim, ref, ("lid", (value(r), value(r))))
+            elif c < 0.45:
+                apply2(sim, ref, ("reset", r.choice([1.0, -0.0, INF, NAN]), value(r), value(r)))
+            apply2(sim, ref, STEP)
+        assert same_bits(sim.vorticity_field(), ref.vorticity_field()), s
+        assert same_bits([sim.max_speed(), sim.mean_density()], [ref.max_speed(), ref.mean_density()]), s
+
+
+@pytest.mark.parametrize("seed", range(1200, 1260, 10))
+def test_random_d3q19_scenes_follow_the_scheme(seed):
+    for s in range(seed, seed + 10):
+        r = random.Random(s)
+        dims = (r.randint(1, 4), r.randint(1, 4), r.randint(1, 4))
+        rho0, u0, force = r.choice([1.0, -0.0, NAN, INF]), some(r, 3), some(r, 3)
+        cfg = lbm.PyLbm3dConfig(*dims, 0.05)
+        cfg.init_density, cfg.init_velocity, cfg.body_force = rho0, list(u0), list(force)
+        sim, ref = lbm.PyLbm3dSimulation(cfg), D3q19Reference(*dims, 0.05, rho0, u0, force)
+        for _ in range(r.randint(0, dims[0] * dims[1] * dims[2])):
+            x, y, z = (r.randrange(n) for n in dims)
+            sim.set_boundary(x, y, z, LbmBoundary.NoSlipWall)
+            ref.wall[z, y, x] = True
+        for _ in range(5):
+            if r.random() < 0.4:
+                z, vel = r.randrange(dims[2] + 1), [value(r) for _ in range(r.choice([2, 3, 3]))]
+                lbm.apply_moving_wall_3d(sim, z, vel)
+                ref.moving_wall(z, vel)
+            sim.step()
+            ref.step()
+            check3(sim, ref)
 
 
 # ---- the world's grid and its flat-array binding ---------------------------------------------
