@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/common/errors.hpp"
-#include "engine/common/text.hpp"
 #include "engine/common/memory.hpp"
+#include "engine/common/text.hpp"
 
 namespace kinetra::viz {
 

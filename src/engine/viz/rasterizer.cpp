@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/common/errors.hpp"
-#include "engine/common/text.hpp"
 #include "engine/common/memory.hpp"
+#include "engine/common/text.hpp"
 
 namespace kinetra::viz {
 namespace {
