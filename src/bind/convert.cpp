@@ -56,7 +56,13 @@ void load(PyObject* o, double& out) {
 void load(PyObject* o, float& out) {
   double d;
   load(o, d);
-  out = static_cast<float>(d);  // beyond the f32 range: +-inf
+  // Beyond the f32 range the value becomes +-inf (a plain cast would be undefined there).
+  if (d > static_cast<double>(std::numeric_limits<float>::max()))
+    out = std::numeric_limits<float>::infinity();
+  else if (d < -static_cast<double>(std::numeric_limits<float>::max()))
+    out = -std::numeric_limits<float>::infinity();
+  else
+    out = static_cast<float>(d);
 }
 
 void load(PyObject* o, bool& out) {
@@ -165,8 +171,10 @@ void load(PyObject* o, std::vector<double>& out) {
     Py_ssize_t i = 0;
     for (; i < n; ++i) {
       PyObject* item = items[i];
-      if (PyFloat_CheckExact(item)) v[static_cast<size_t>(i)] = PyFloat_AS_DOUBLE(item);
-      else break;
+      if (PyFloat_CheckExact(item))
+        v[static_cast<size_t>(i)] = PyFloat_AS_DOUBLE(item);
+      else
+        break;
     }
     if (i == n) {
       out = std::move(v);

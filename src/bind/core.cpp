@@ -92,8 +92,13 @@ PyObject* new_instance(ClassInfo& info, PyTypeObject* type, void (*fill)(void*, 
 
 void check_instance(PyObject* o, ClassInfo& info) {
   PyTypeObject* t = get_type(info);
-  if (!PyObject_TypeCheck(o, t))
+  if (!PyObject_TypeCheck(o, t)) {
+    // Seven class names exist twice (in different submodules): say which one was meant.
+    if (std::strcmp(info.py_name, type_name(o)) == 0)
+      throw TypeError(std::string("expected ") + info.py_name +
+                      ", got a different class of the same name");
     throw TypeError(std::string("expected ") + info.py_name + ", got " + type_name(o));
+  }
 }
 
 // ---- attributes

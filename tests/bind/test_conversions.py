@@ -490,3 +490,8 @@ def test_ndarray_reshape_failure_is_value_error():
         bt.nd([1.0] * 6, [4])
     with pytest.raises(ValueError, match="cannot reshape array of size 6 into shape"):
         bt.nd([1.0] * 6, [4, 2])
+
+
+@pytest.mark.parametrize("value, expected", [(1e39, float("inf")), (-1e39, float("-inf")), (3.5, 3.5)])
+def test_f32_narrowing_beyond_range(value, expected):
+    assert bt.f32(value) == expected

@@ -39,8 +39,9 @@ def test_distinct_from_world_classes():
     assert world.PyConvexHull is not geometry.PyConvexHull
     box = geometry.PyAabb([0, 0, 0], [1, 1, 1])
     other = world.PyAabb([0.0, 0.0, 0.0], [1.0, 1.0, 1.0])
-    with pytest.raises(TypeError, match="other"):
+    with pytest.raises(TypeError) as info:
         box.overlaps(other)
+    assert str(info.value) == "argument 'other': expected PyAabb, got a different class of the same name"
     with pytest.raises(TypeError, match="aabbs"):
         geometry.PyBvh.build([box, other])
     with pytest.raises(TypeError, match="query"):
