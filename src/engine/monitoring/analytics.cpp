@@ -5,8 +5,8 @@
 
 #include "engine/common/errors.hpp"
 #include "engine/common/json_writer.hpp"
-#include "engine/common/text.hpp"
 #include "engine/common/memory.hpp"
+#include "engine/common/text.hpp"
 
 namespace kinetra::monitoring::analytics {
 

@@ -4,8 +4,8 @@
 
 #include "engine/common/errors.hpp"
 #include "engine/common/json_writer.hpp"
-#include "engine/common/text.hpp"
 #include "engine/common/memory.hpp"
+#include "engine/common/text.hpp"
 
 namespace kinetra::monitoring::telemetry {
 
