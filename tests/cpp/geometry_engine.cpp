@@ -7,21 +7,13 @@
 #include <cstring>
 #include <random>
 
+#include "check.hpp"
 #include "engine/geometry/marching_cubes.hpp"
 #include "engine/geometry/mesh_boolean.hpp"
 #include "engine/geometry/point_cloud.hpp"
 
 using namespace kinetra;
 using namespace kinetra::geometry;
-
-static int failures = 0;
-#define CHECK(c)                                               \
-  do {                                                         \
-    if (!(c)) {                                                \
-      std::printf("FAIL %s:%d: %s\n", __FILE__, __LINE__, #c); \
-      ++failures;                                              \
-    }                                                          \
-  } while (0)
 
 static bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "check.hpp"
 #include "engine/solids/fem/mesh.hpp"
 #include "engine/solids/fem/solver.hpp"
 #include "engine/solids/selection.hpp"
@@ -21,15 +22,6 @@
 using kinetra::solids::truss::PyFemAssembly;
 
 using kinetra::solids::world_bindings::max_stress_or_zero;
-
-static int failures = 0;
-#define CHECK(c)                                               \
-  do {                                                         \
-    if (!(c)) {                                                \
-      std::printf("FAIL %s:%d: %s\n", __FILE__, __LINE__, #c); \
-      ++failures;                                              \
-    }                                                          \
-  } while (0)
 
 static bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -7,20 +7,12 @@
 #include <tuple>
 #include <vector>
 
+#include "check.hpp"
 #include "engine/monitoring/analytics.hpp"
 #include "engine/monitoring/event_bus.hpp"
 #include "engine/monitoring/profiler.hpp"
 
 using namespace kinetra::monitoring;
-
-static int failures = 0;
-#define CHECK(c)                                               \
-  do {                                                         \
-    if (!(c)) {                                                \
-      std::printf("FAIL %s:%d: %s\n", __FILE__, __LINE__, #c); \
-      ++failures;                                              \
-    }                                                          \
-  } while (0)
 
 static void profiler_tree() {
   profiler::ProfilerSession p;

@@ -6,18 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "check.hpp"
 #include "engine/dynamics/rigid/pipeline.hpp"
 
 using namespace kinetra::dynamics::rigid;
-
-static int failures = 0;
-#define CHECK(cond)                                                        \
-  do {                                                                     \
-    if (!(cond)) {                                                         \
-      std::printf("%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                          \
-    }                                                                      \
-  } while (0)
 
 static RigidBody body_at(double x, double mass = 1.0) {
   return RigidBody::make(0, mass, {x, 0.0, 0.0});

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "check.hpp"
 #include "engine/viz/debug_draw.hpp"
 #include "engine/viz/rasterizer.hpp"
 #include "engine/viz/scene_graph.hpp"
@@ -16,15 +17,6 @@
 #include "engine/viz/volume.hpp"
 
 using namespace kinetra::viz;
-
-static int failures = 0;
-#define CHECK(c)                                               \
-  do {                                                         \
-    if (!(c)) {                                                \
-      std::printf("FAIL %s:%d: %s\n", __FILE__, __LINE__, #c); \
-      ++failures;                                              \
-    }                                                          \
-  } while (0)
 
 static void rasterizer_paths_agree() {
   std::mt19937_64 rng(12345);

@@ -5,19 +5,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "check.hpp"
 #include "engine/world/physics_world.hpp"
 
 using namespace kinetra;
 using namespace kinetra::world;
-
-static int failures = 0;
-#define CHECK(c)                                               \
-  do {                                                         \
-    if (!(c)) {                                                \
-      std::printf("FAIL %s:%d: %s\n", __FILE__, __LINE__, #c); \
-      ++failures;                                              \
-    }                                                          \
-  } while (0)
 
 static uint32_t add_body(PyPhysicsWorld& w, double mass, ColliderShape shape) {
   PyRigidBodyConfig c = PyRigidBodyConfig::dynamic(mass, {1.0, 2.0, 3.0});
