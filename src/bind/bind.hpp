@@ -596,7 +596,10 @@ void Module::add_function(const char* sig, const char* doc, F f, Defaults<D...> 
   // Recorded once per process: function objects of an earlier import keep pointing at the
   // name and docstring stored here.
   PyMethodDef& def = Callable<F>::def;
-  if (!def.ml_name) method_def<false>(f, record<false>(f, sig, doc, d, nullptr), false);
+  {
+    InitLock lock;
+    if (!def.ml_name) method_def<false>(f, record<false>(f, sig, doc, d, nullptr), false);
+  }
   add(def.ml_name, new_function(def, m_));
 }
 template <class F, class... D>

@@ -274,9 +274,27 @@ PyObject* make_type(ClassInfo& info) {
 
 }  // namespace
 
+#ifdef Py_GIL_DISABLED
+namespace {
+PyMutex init_mutex = {0};
+thread_local int init_depth = 0;
+}  // namespace
+InitLock::InitLock() {
+  if (init_depth++ == 0) PyMutex_Lock(&init_mutex);
+}
+InitLock::~InitLock() {
+  if (--init_depth == 0) PyMutex_Unlock(&init_mutex);
+}
+#else
+InitLock::InitLock() {}
+InitLock::~InitLock() {}
+#endif
+
 PyTypeObject* get_type(ClassInfo& info) {
-  if (info.type) return info.type;
-  // Creation runs with the interpreter lock held; a re-entrant request would mean a cycle.
+  if (PyTypeObject* t = info.type.load(std::memory_order_acquire)) return t;
+  InitLock lock;
+  if (PyTypeObject* t = info.type.load(std::memory_order_acquire)) return t;
+  // A re-entrant request on the creating thread would mean a cycle.
   if (info.creating)
     throw kinetra::RuntimeError(std::string("class ") + info.py_name + " depends on itself");
   info.creating = true;

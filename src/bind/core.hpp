@@ -109,6 +109,19 @@ void match(const MethodInfo& mi, PyObject* const* args, Py_ssize_t nargs, PyObje
 /// The same for a tuple and a dict of keywords (constructors).
 void match_tuple(const MethodInfo& mi, PyObject* args, PyObject* kwargs, PyObject** slots);
 
+/// The class object of a ClassInfo, read without a lock once it is set.
+struct TypeSlot {
+  std::atomic<PyTypeObject*> p{nullptr};
+  TypeSlot() = default;
+  TypeSlot(const TypeSlot& o) : p(o.p.load(std::memory_order_acquire)) {}
+  TypeSlot& operator=(PyTypeObject* t) {
+    p.store(t, std::memory_order_release);
+    return *this;
+  }
+  operator PyTypeObject*() const { return p.load(std::memory_order_acquire); }
+  PyTypeObject* load(std::memory_order m) const { return p.load(m); }
+};
+
 /// One Python-facing class: filled by its definition function when its type is first created.
 struct ClassInfo {
   const char* py_name = nullptr;
@@ -117,7 +130,7 @@ struct ClassInfo {
   size_t payload_off = 0;
   void (*define)(ClassInfo&) = nullptr;
   void (*dealloc)(PyObject*) = nullptr;
-  PyTypeObject* type = nullptr;
+  TypeSlot type;
   bool defined = false;
   bool creating = false;
 
@@ -147,6 +160,17 @@ struct ClassInfo {
     strings.push_back(std::move(s));
     return strings.back().c_str();
   }
+};
+
+/// Serialises the once-only set-up of class objects and function records. With the interpreter
+/// lock this costs nothing; a free-threaded interpreter runs without it, so a process-wide mutex
+/// (re-entrant on its thread: a class's creation creates its variants) takes its place.
+class InitLock {
+ public:
+  InitLock();
+  ~InitLock();
+  InitLock(const InitLock&) = delete;
+  InitLock& operator=(const InitLock&) = delete;
 };
 
 /// The class object, created once per process on first use (definition joined at that point).
