@@ -180,6 +180,21 @@ def test_reading_refuses_malformed_text(text):
         ReplayRecord.from_json(text)
 
 
+
+@pytest.mark.parametrize("text, problem", [
+    # a wrong value met before the object closes comes before the fields it lacks
+    ('{"seed": 1, "label": 5}', "expected a string at line 1 column 22"),
+    ('{"steps": [{"dt": 1}], "version": "x"}', "missing field `step_index` at line 1 column 20"),
+    ('{"label": 5, "version": "x"}', "expected a string at line 1 column 11"),
+    ('{"version": 1, "seed": 0, "label": "", "steps": [{"commands": [{"Wake": {}}], "dt": null}]}',
+     "missing field `body_index`"),
+])
+def test_reading_reports_the_first_problem_in_the_text(text, problem):
+    with pytest.raises(ValueError) as e:
+        ReplayRecord.from_json(text)
+    assert problem in str(e.value)
+
+
 def test_nesting_bound_allows_128_levels():
     inner = "[" * 120 + "]" * 120
     rec = ReplayRecord.from_json('{"version": 1, "seed": 0, "label": "", "steps": [], "x": %s}' % inner)

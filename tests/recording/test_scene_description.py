@@ -222,6 +222,21 @@ def test_documents_refused(text, fragment):
     assert fragment in str(e.value) and " at line " in str(e.value)
 
 
+
+@pytest.mark.parametrize("text, problem", [
+    ('{"name": 5}', "expected a string at line 1 column 10"),
+    ('{"bodies": [{"id": "b"}], "version": 1}', "missing field `shape` at line 1 column 23"),
+    ('{"version": 1, "name": "s", "gravity": [0, 0, 0], "dt": 1, "bodies": '
+     '[{"shape": {"type": "capsule", "half_height": null}}]}', "null, expected f64"),
+    ('{"version": 1, "name": "s", "gravity": [0, 0, 0], "dt": 1, "constraints": '
+     '[{"kind": {"type": "hinge", "limits": [1]}, "id": 3}]}', "invalid length 1"),
+])
+def test_reading_reports_the_first_problem_in_the_text(text, problem):
+    with pytest.raises(ValueError) as e:
+        SceneDescription.from_json(text)
+    assert problem in str(e.value)
+
+
 def test_duplicate_type_key_refused():
     text = json.dumps(dict(BASE, bodies=[sphere_body()])).replace(
         '"type": "sphere"', '"type": "sphere", "type": "sphere"')

@@ -127,6 +127,18 @@ def test_error_names_line_and_column():
         WorldSnapshot.from_json('{\n "sim_time": 0,\n "step": true, "bodies": []}')
 
 
+
+@pytest.mark.parametrize("text, problem", [
+    ('{"label": 1}', "expected a string at line 1 column 11"),
+    ('{"bodies": [{"index": -1}]}', "expected u64 at line 1 column 23"),
+    ('{"step": 1, "sim_time": 0, "bodies": [{"rotation": [0, 0, 0], "index": 0}]}', "length 3"),
+])
+def test_reading_reports_the_first_problem_in_the_text(text, problem):
+    with pytest.raises(ValueError) as e:
+        WorldSnapshot.from_json(text)
+    assert problem in str(e.value)
+
+
 def test_non_finite_is_written_null_and_refused():
     s = WorldSnapshot(1, math.nan)
     assert '"sim_time": null' in s.to_json()

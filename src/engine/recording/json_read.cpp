@@ -427,39 +427,41 @@ Items as_array(const Value& v, const char* expected) {
 
 Record::Record(const Value& v, const char* what, std::initializer_list<const char*> fields,
                size_t min_array, size_t skip)
-    : v_(v) {
-  const size_t nf = fields.size();
-  if (nf > kMaxFields) throw std::logic_error("record with too many fields");
+    : v_(v), nf_(fields.size()) {
+  if (nf_ > kMaxFields) throw std::logic_error("record with too many fields");
   std::copy(fields.begin(), fields.end(), names_.begin());
   if (v.type == Value::Type::Object) {
     for (size_t m = 0; m < v.size(); ++m) {
       std::string_view k = v.key(m);
-      for (size_t i = 0; i < nf; ++i) {
+      for (size_t i = 0; i < nf_; ++i) {
         if (k != names_[i]) continue;
         if (slots_[i]) fail(std::string("duplicate field `") + names_[i] + "`", v.key_pos(m));
         slots_[i] = &v.member(m);
+        order_[count_++] = static_cast<uint8_t>(i);
         break;
       }
     }
   } else if (v.type == Value::Type::Array) {
     Items items = v.items();
     size_t n = items.size() - std::min(skip, items.size());
-    if (n < min_array || n > nf) {
+    if (n < min_array || n > nf_) {
       std::string expected =
-          min_array == nf ? std::string(what) + " with " + std::to_string(min_array) + " elements"
-                          : std::string(what) + " with " + std::to_string(min_array) + " to " +
-                                std::to_string(nf) + " elements";
+          min_array == nf_ ? std::string(what) + " with " + std::to_string(min_array) + " elements"
+                           : std::string(what) + " with " + std::to_string(min_array) + " to " +
+                                 std::to_string(nf_) + " elements";
       fail("invalid length " + std::to_string(n) + ", expected " + expected, v.pos);
     }
-    for (size_t i = 0; i < n; ++i) slots_[i] = &items[skip + i];
+    for (size_t i = 0; i < n; ++i) {
+      slots_[i] = &items[skip + i];
+      order_[count_++] = static_cast<uint8_t>(i);
+    }
   } else {
     wrong(v, what);
   }
 }
 
-const Value& Record::need(size_t i) const {
-  if (!slots_[i]) fail(std::string("missing field `") + names_[i] + "`", v_.end);
-  return *slots_[i];
+void Record::missing(size_t i) const {
+  fail(std::string("missing field `") + names_[i] + "`", v_.end);
 }
 
 }  // namespace kinetra::recording::jread

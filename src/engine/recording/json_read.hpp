@@ -136,18 +136,28 @@ class Record {
   /// In the array form the first `skip` elements are not fields (a kind's name).
   Record(const Value& v, const char* what, std::initializer_list<const char*> fields,
          size_t min_array, size_t skip = 0);
-  /// The value of field i, or null when it is absent.
-  const Value* get(size_t i) const { return slots_[i]; }
-  /// The value of field i; a missing field is refused by name.
-  const Value& need(size_t i) const;
-  /// Absent or null.
-  bool absent(size_t i) const { return !slots_[i] || slots_[i]->type == Value::Type::Null; }
+  /// Calls f(i, value) for every field given, in the order of the document, so that the first
+  /// problem in the text is the one reported; then refuses the first missing field (in field
+  /// order) whose bit is set in `required`.
+  template <class F>
+  void read(uint32_t required, F&& f) const {
+    for (size_t k = 0; k < count_; ++k) f(order_[k], *slots_[order_[k]]);
+    for (size_t i = 0; i < nf_; ++i)
+      if (((required >> i) & 1u) && !slots_[i]) missing(i);
+  }
 
  private:
   static constexpr size_t kMaxFields = 10;
+  [[noreturn]] void missing(size_t i) const;
   const Value& v_;
+  size_t nf_ = 0;
+  size_t count_ = 0;  // fields given
   std::array<const char*, kMaxFields> names_{};
   std::array<const Value*, kMaxFields> slots_{};
+  std::array<uint8_t, kMaxFields> order_{};  // field indices in document order
 };
+
+/// Null stands for an absent optional value.
+inline bool is_null(const Value& v) { return v.type == Value::Type::Null; }
 
 }  // namespace kinetra::recording::jread

@@ -67,11 +67,15 @@ ReplayCommand read_command(const jread::Value& v) {
   std::string what = std::string("struct variant ReplayCommand::") + k.name;
   if (k.vector_key) {
     jread::Record r(body, what.c_str(), {"body_index", k.vector_key}, 2);
-    c.body_index = jread::as_u64(r.need(0));
-    c.vector = jread::as_floats<3>(r.need(1));
+    r.read(0b11, [&](size_t i, const Value& x) {
+      if (i == 0)
+        c.body_index = jread::as_u64(x);
+      else
+        c.vector = jread::as_floats<3>(x);
+    });
   } else {
     jread::Record r(body, what.c_str(), {"body_index"}, 1);
-    c.body_index = jread::as_u64(r.need(0));
+    r.read(0b1, [&](size_t, const Value& x) { c.body_index = jread::as_u64(x); });
   }
   return c;
 }
@@ -79,11 +83,21 @@ ReplayCommand read_command(const jread::Value& v) {
 ReplayStep read_step(const jread::Value& v) {
   jread::Record r(v, "struct ReplayStep", {"step_index", "dt", "commands"}, 3);
   ReplayStep s;
-  s.step_index = jread::as_u64(r.need(0));
-  s.dt = jread::as_f64(r.need(1));
-  jread::Items cmds = jread::as_array(r.need(2), "a sequence");
-  s.commands.reserve(cmds.size());
-  for (const auto& c : cmds) s.commands.push_back(read_command(c));
+  r.read(0b111, [&](size_t i, const jread::Value& x) {
+    switch (i) {
+      case 0:
+        s.step_index = jread::as_u64(x);
+        break;
+      case 1:
+        s.dt = jread::as_f64(x);
+        break;
+      default: {
+        jread::Items cmds = jread::as_array(x, "a sequence");
+        s.commands.reserve(cmds.size());
+        for (const auto& c : cmds) s.commands.push_back(read_command(c));
+      }
+    }
+  });
   return s;
 }
 
@@ -112,12 +126,24 @@ ReplayRecord ReplayRecord::from_json(std::string_view text) {
   jread::Document doc(text);
   jread::Record r(doc.root(), "struct ReplayRecord", {"version", "seed", "label", "steps"}, 4);
   ReplayRecord rec;
-  rec.version = jread::as_u32(r.need(0));
-  rec.seed = jread::as_u64(r.need(1));
-  rec.label = jread::as_string(r.need(2));
-  jread::Items steps = jread::as_array(r.need(3), "a sequence");
-  rec.steps.reserve(steps.size());
-  for (const auto& s : steps) rec.steps.push_back(read_step(s));
+  r.read(0b1111, [&](size_t i, const jread::Value& x) {
+    switch (i) {
+      case 0:
+        rec.version = jread::as_u32(x);
+        break;
+      case 1:
+        rec.seed = jread::as_u64(x);
+        break;
+      case 2:
+        rec.label = jread::as_string(x);
+        break;
+      default: {
+        jread::Items steps = jread::as_array(x, "a sequence");
+        rec.steps.reserve(steps.size());
+        for (const auto& s : steps) rec.steps.push_back(read_step(s));
+      }
+    }
+  });
   return rec;
 }
 

@@ -128,9 +128,9 @@ void write_constraint(Writer& w, const SceneConstraint& c) {
 
 // ---- reading
 
-std::optional<double> read_opt(const Record& r, size_t i) {
-  if (r.absent(i)) return std::nullopt;
-  return jread::as_f64(*r.get(i));
+std::optional<double> opt_f64(const Value& x) {
+  if (jread::is_null(x)) return std::nullopt;
+  return jread::as_f64(x);
 }
 
 // The kind index of a tagged value (object with "type", or array whose first element is the
@@ -170,30 +170,27 @@ SceneShape read_shape(const Value& v) {
   size_t skip = 0;
   SceneShape s;
   s.kind = static_cast<K>(read_tag(v, "a shape", kShapeNames, skip));
+  auto vector = [&](size_t, const Value& x) { s.vector = jread::as_floats<3>(x); };
   switch (s.kind) {
-    case K::Sphere: {
-      Record r(v, "shape sphere", {"radius"}, 1, skip);
-      s.radius = jread::as_f64(r.need(0));
+    case K::Sphere:
+      Record(v, "shape sphere", {"radius"}, 1, skip).read(0b1, [&](size_t, const Value& x) {
+        s.radius = jread::as_f64(x);
+      });
       break;
-    }
-    case K::Box: {
-      Record r(v, "shape box", {"half_extents"}, 1, skip);
-      s.vector = jread::as_floats<3>(r.need(0));
+    case K::Box:
+      Record(v, "shape box", {"half_extents"}, 1, skip).read(0b1, vector);
       break;
-    }
     case K::Capsule:
-    case K::Cylinder: {
-      Record r(v, s.kind == K::Capsule ? "shape capsule" : "shape cylinder",
-               {"radius", "half_height"}, 2, skip);
-      s.radius = jread::as_f64(r.need(0));
-      s.half_height = jread::as_f64(r.need(1));
+    case K::Cylinder:
+      Record(v, s.kind == K::Capsule ? "shape capsule" : "shape cylinder",
+             {"radius", "half_height"}, 2, skip)
+          .read(0b11, [&](size_t i, const Value& x) {
+            (i == 0 ? s.radius : s.half_height) = jread::as_f64(x);
+          });
       break;
-    }
-    case K::Plane: {
-      Record r(v, "shape plane", {"normal"}, 1, skip);
-      s.vector = jread::as_floats<3>(r.need(0));
+    case K::Plane:
+      Record(v, "shape plane", {"normal"}, 1, skip).read(0b1, vector);
       break;
-    }
   }
   return s;
 }
@@ -204,29 +201,33 @@ SceneConstraintKind read_kind(const Value& v) {
   SceneConstraintKind k;
   k.kind = static_cast<K>(read_tag(v, "a constraint kind", kKindNames, skip));
   switch (k.kind) {
-    case K::Fixed: {
-      Record r(v, "constraint kind fixed", {}, 0, skip);
+    case K::Fixed:
+      Record(v, "constraint kind fixed", {}, 0, skip).read(0, [](size_t, const Value&) {});
       break;
-    }
     case K::Hinge:
-    case K::Slider: {
-      Record r(v, k.kind == K::Hinge ? "constraint kind hinge" : "constraint kind slider",
-               {"axis", "limits"}, 1, skip);
-      k.axis = jread::as_floats<3>(r.need(0));
-      if (!r.absent(1)) k.limits = jread::as_floats<2>(*r.get(1));
+    case K::Slider:
+      Record(v, k.kind == K::Hinge ? "constraint kind hinge" : "constraint kind slider",
+             {"axis", "limits"}, 1, skip)
+          .read(0b1, [&](size_t i, const Value& x) {
+            if (i == 0)
+              k.axis = jread::as_floats<3>(x);
+            else if (!jread::is_null(x))
+              k.limits = jread::as_floats<2>(x);
+          });
       break;
-    }
-    case K::Ball: {
-      Record r(v, "constraint kind ball", {"limit_angle"}, 0, skip);
-      k.limit_angle = read_opt(r, 0);
+    case K::Ball:
+      Record(v, "constraint kind ball", {"limit_angle"}, 0, skip)
+          .read(0, [&](size_t, const Value& x) { k.limit_angle = opt_f64(x); });
       break;
-    }
-    case K::Distance: {
-      Record r(v, "constraint kind distance", {"target", "stiffness"}, 1, skip);
-      k.target = jread::as_f64(r.need(0));
-      k.stiffness = read_opt(r, 1);
+    case K::Distance:
+      Record(v, "constraint kind distance", {"target", "stiffness"}, 1, skip)
+          .read(0b1, [&](size_t i, const Value& x) {
+            if (i == 0)
+              k.target = jread::as_f64(x);
+            else
+              k.stiffness = opt_f64(x);
+          });
       break;
-    }
   }
   return k;
 }
@@ -237,12 +238,27 @@ SceneMaterial read_material(const Value& v) {
             "angular_damping"},
            3);
   SceneMaterial m;
-  m.density = jread::as_f64(r.need(0));
-  m.restitution = jread::as_f64(r.need(1));
-  m.friction = jread::as_f64(r.need(2));
-  m.dynamic_friction = read_opt(r, 3);
-  if (r.get(4)) m.linear_damping = jread::as_f64(*r.get(4));
-  if (r.get(5)) m.angular_damping = jread::as_f64(*r.get(5));
+  r.read(0b111, [&](size_t i, const Value& x) {
+    switch (i) {
+      case 0:
+        m.density = jread::as_f64(x);
+        break;
+      case 1:
+        m.restitution = jread::as_f64(x);
+        break;
+      case 2:
+        m.friction = jread::as_f64(x);
+        break;
+      case 3:
+        m.dynamic_friction = opt_f64(x);
+        break;
+      case 4:
+        m.linear_damping = jread::as_f64(x);
+        break;
+      default:
+        m.angular_damping = jread::as_f64(x);
+    }
+  });
   return m;
 }
 
@@ -260,15 +276,36 @@ SceneBody read_body(const Value& v) {
             "material", "tags"},
            3);
   SceneBody b;
-  b.id = jread::as_string(r.need(0));
-  b.shape = read_shape(r.need(1));
-  b.position = jread::as_floats<3>(r.need(2));
-  if (r.get(3)) b.rotation = jread::as_floats<4>(*r.get(3));
-  if (r.get(4)) b.velocity = jread::as_floats<3>(*r.get(4));
-  if (r.get(5)) b.angular_velocity = jread::as_floats<3>(*r.get(5));
-  if (r.get(6)) b.is_static = jread::as_bool(*r.get(6));
-  if (r.get(7)) b.material = read_material(*r.get(7));
-  if (r.get(8)) b.tags = read_strings(*r.get(8));
+  r.read(0b111, [&](size_t i, const Value& x) {
+    switch (i) {
+      case 0:
+        b.id = jread::as_string(x);
+        break;
+      case 1:
+        b.shape = read_shape(x);
+        break;
+      case 2:
+        b.position = jread::as_floats<3>(x);
+        break;
+      case 3:
+        b.rotation = jread::as_floats<4>(x);
+        break;
+      case 4:
+        b.velocity = jread::as_floats<3>(x);
+        break;
+      case 5:
+        b.angular_velocity = jread::as_floats<3>(x);
+        break;
+      case 6:
+        b.is_static = jread::as_bool(x);
+        break;
+      case 7:
+        b.material = read_material(x);
+        break;
+      default:
+        b.tags = read_strings(x);
+    }
+  });
   return b;
 }
 
@@ -276,13 +313,30 @@ SceneConstraint read_constraint(const Value& v) {
   Record r(v, "struct SceneConstraint",
            {"id", "kind", "body_a", "body_b", "anchor_a", "anchor_b", "break_force"}, 4);
   SceneConstraint c;
-  c.id = jread::as_string(r.need(0));
-  c.kind = read_kind(r.need(1));
-  c.body_a = jread::as_string(r.need(2));
-  c.body_b = jread::as_string(r.need(3));
-  if (r.get(4)) c.anchor_a = jread::as_floats<3>(*r.get(4));
-  if (r.get(5)) c.anchor_b = jread::as_floats<3>(*r.get(5));
-  c.break_force = read_opt(r, 6);
+  r.read(0b1111, [&](size_t i, const Value& x) {
+    switch (i) {
+      case 0:
+        c.id = jread::as_string(x);
+        break;
+      case 1:
+        c.kind = read_kind(x);
+        break;
+      case 2:
+        c.body_a = jread::as_string(x);
+        break;
+      case 3:
+        c.body_b = jread::as_string(x);
+        break;
+      case 4:
+        c.anchor_a = jread::as_floats<3>(x);
+        break;
+      case 5:
+        c.anchor_b = jread::as_floats<3>(x);
+        break;
+      default:
+        c.break_force = opt_f64(x);
+    }
+  });
   return c;
 }
 
@@ -312,21 +366,36 @@ SceneDescription SceneDescription::from_json(std::string_view text) {
   Record r(doc.root(), "struct SceneDescription",
            {"version", "name", "gravity", "dt", "substeps", "bodies", "constraints"}, 4);
   SceneDescription s;
-  s.version = jread::as_u32(r.need(0));
-  s.name = jread::as_string(r.need(1));
-  s.gravity = jread::as_floats<3>(r.need(2));
-  s.dt = jread::as_f64(r.need(3));
-  if (r.get(4)) s.substeps = jread::as_u32(*r.get(4));
-  if (r.get(5)) {
-    jread::Items items = jread::as_array(*r.get(5), "a sequence");
-    s.bodies.reserve(items.size());
-    for (const Value& b : items) s.bodies.push_back(read_body(b));
-  }
-  if (r.get(6)) {
-    jread::Items items = jread::as_array(*r.get(6), "a sequence");
-    s.constraints.reserve(items.size());
-    for (const Value& c : items) s.constraints.push_back(read_constraint(c));
-  }
+  r.read(0b1111, [&](size_t i, const Value& x) {
+    switch (i) {
+      case 0:
+        s.version = jread::as_u32(x);
+        break;
+      case 1:
+        s.name = jread::as_string(x);
+        break;
+      case 2:
+        s.gravity = jread::as_floats<3>(x);
+        break;
+      case 3:
+        s.dt = jread::as_f64(x);
+        break;
+      case 4:
+        s.substeps = jread::as_u32(x);
+        break;
+      case 5: {
+        jread::Items items = jread::as_array(x, "a sequence");
+        s.bodies.reserve(items.size());
+        for (const Value& b : items) s.bodies.push_back(read_body(b));
+        break;
+      }
+      default: {
+        jread::Items items = jread::as_array(x, "a sequence");
+        s.constraints.reserve(items.size());
+        for (const Value& c : items) s.constraints.push_back(read_constraint(c));
+      }
+    }
+  });
   return s;
 }
 

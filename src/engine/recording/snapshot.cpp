@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "engine/common/json_writer.hpp"
+#include "engine/common/memory.hpp"
 #include "engine/common/text.hpp"
 #include "engine/recording/json_read.hpp"
-#include "engine/common/memory.hpp"
 
 namespace kinetra::recording {
 namespace {
@@ -29,14 +29,34 @@ BodySnapshot read_body(const jread::Value& v) {
                    "is_sleeping", "is_static"},
                   4);
   BodySnapshot b;
-  b.index = jread::as_u64(r.need(0));
-  if (r.get(1)) b.label = jread::as_string(*r.get(1));
-  b.position = jread::as_floats<3>(r.need(2));
-  b.rotation = jread::as_floats<4>(r.need(3));
-  if (r.get(4)) b.velocity = jread::as_floats<3>(*r.get(4));
-  if (r.get(5)) b.angular_velocity = jread::as_floats<3>(*r.get(5));
-  if (r.get(6)) b.is_sleeping = jread::as_bool(*r.get(6));
-  if (r.get(7)) b.is_static = jread::as_bool(*r.get(7));
+  // index, position and rotation are required
+  r.read(0b1101, [&](size_t i, const jread::Value& x) {
+    switch (i) {
+      case 0:
+        b.index = jread::as_u64(x);
+        break;
+      case 1:
+        b.label = jread::as_string(x);
+        break;
+      case 2:
+        b.position = jread::as_floats<3>(x);
+        break;
+      case 3:
+        b.rotation = jread::as_floats<4>(x);
+        break;
+      case 4:
+        b.velocity = jread::as_floats<3>(x);
+        break;
+      case 5:
+        b.angular_velocity = jread::as_floats<3>(x);
+        break;
+      case 6:
+        b.is_sleeping = jread::as_bool(x);
+        break;
+      default:
+        b.is_static = jread::as_bool(x);
+    }
+  });
   return b;
 }
 
@@ -111,13 +131,28 @@ WorldSnapshot WorldSnapshot::from_json(std::string_view text) {
   jread::Record r(doc.root(), "struct WorldSnapshot",
                   {"step", "sim_time", "label", "bodies", "created_at_ns"}, 4);
   WorldSnapshot s;
-  s.step = jread::as_u64(r.need(0));
-  s.sim_time = jread::as_f64(r.need(1));
-  if (r.get(2)) s.label = jread::as_string(*r.get(2));
-  jread::Items bodies = jread::as_array(r.need(3), "a sequence");
-  s.bodies.reserve(bodies.size());
-  for (const jread::Value& b : bodies) s.bodies.push_back(read_body(b));
-  if (r.get(4)) s.created_at_ns = jread::as_u64(*r.get(4));
+  // step, sim_time and bodies are required
+  r.read(0b1011, [&](size_t i, const jread::Value& x) {
+    switch (i) {
+      case 0:
+        s.step = jread::as_u64(x);
+        break;
+      case 1:
+        s.sim_time = jread::as_f64(x);
+        break;
+      case 2:
+        s.label = jread::as_string(x);
+        break;
+      case 3: {
+        jread::Items bodies = jread::as_array(x, "a sequence");
+        s.bodies.reserve(bodies.size());
+        for (const jread::Value& b : bodies) s.bodies.push_back(read_body(b));
+        break;
+      }
+      default:
+        s.created_at_ns = jread::as_u64(x);
+    }
+  });
   return s;
 }
 
