@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "bind/bind.hpp"
+#include "engine/common/narrow.hpp"
 
 namespace kinetra::bind {
 namespace {
@@ -56,13 +57,7 @@ void load(PyObject* o, double& out) {
 void load(PyObject* o, float& out) {
   double d;
   load(o, d);
-  // Beyond the f32 range the value becomes +-inf (a plain cast would be undefined there).
-  if (d > static_cast<double>(std::numeric_limits<float>::max()))
-    out = std::numeric_limits<float>::infinity();
-  else if (d < -static_cast<double>(std::numeric_limits<float>::max()))
-    out = -std::numeric_limits<float>::infinity();
-  else
-    out = static_cast<float>(d);
+  out = narrow_to_f32(d);  // beyond the f32 range: +-inf
 }
 
 void load(PyObject* o, bool& out) {

@@ -492,6 +492,10 @@ def test_ndarray_reshape_failure_is_value_error():
         bt.nd([1.0] * 6, [4, 2])
 
 
-@pytest.mark.parametrize("value, expected", [(1e39, float("inf")), (-1e39, float("-inf")), (3.5, 3.5)])
+@pytest.mark.parametrize(
+    "value, expected",
+    [(1e39, float("inf")), (-1e39, float("-inf")), (3.5, 3.5), (3.4028235677973362e38, 3.4028234663852886e38),
+     (3.4028235677973366e38, float("inf"))],
+)
 def test_f32_narrowing_beyond_range(value, expected):
     assert bt.f32(value) == expected

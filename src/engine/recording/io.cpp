@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/common/errors.hpp"
+#include "engine/common/narrow.hpp"
 #include "engine/common/text.hpp"
 #include "engine/recording/text_util.hpp"
 
@@ -23,7 +24,7 @@ void be32(uint8_t* p, uint32_t u) {
   std::memcpy(p, &u, 4);
 }
 uint32_t f32_bits(double x) {
-  float f = static_cast<float>(x);  // round to nearest; beyond the range gives an infinity
+  float f = narrow_to_f32(x);  // round to nearest; beyond the range gives an infinity
   uint32_t u;
   std::memcpy(&u, &f, 4);
   return u;

@@ -6,6 +6,7 @@
 
 #include "engine/common/errors.hpp"
 #include "engine/common/memory.hpp"
+#include "engine/common/narrow.hpp"
 #include "engine/common/text.hpp"
 
 namespace kinetra::viz {
@@ -87,9 +88,9 @@ Corner corner(const RenderInput& in, size_t i, double s) {
   const double rz = (2.0 * d) * uz - kLight;  // R . V with V = (0, 0, 1)
   const double spec = pow16(max_of(rz, 0.0));
   const double intensity = clamp01((diffuse + 0.15) + 0.4 * spec);
-  k.r = static_cast<float>(c[0] * intensity);
-  k.g = static_cast<float>(c[1] * intensity);
-  k.b = static_cast<float>(c[2] * intensity);
+  k.r = narrow_to_f32(c[0] * intensity);
+  k.g = narrow_to_f32(c[1] * intensity);
+  k.b = narrow_to_f32(c[2] * intensity);
   return k;
 }
 
