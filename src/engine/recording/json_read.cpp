@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/common/errors.hpp"
+#include "engine/recording/text_util.hpp"
 
 namespace kinetra::recording::jread {
 
@@ -153,24 +154,6 @@ class Parser {
     return u;
   }
 
-  static void put_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += char(cp);
-    } else if (cp < 0x800) {
-      out += char(0xC0 | (cp >> 6));
-      out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += char(0xE0 | (cp >> 12));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    } else {
-      out += char(0xF0 | (cp >> 18));
-      out += char(0x80 | ((cp >> 12) & 0x3F));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    }
-  }
-
   // The text of a string whose opening quote was consumed: a view of the source when it holds
   // no escape, otherwise a decoded copy kept by the document.
   std::string_view string_body() {
@@ -235,7 +218,7 @@ class Parser {
             if (lo < 0xDC00 || lo > 0xDFFF) fail("lone leading surrogate in hex escape", here());
             u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
           }
-          put_utf8(*out, u);
+          append_utf8(*out, u);
           break;
         }
         default:

@@ -57,7 +57,9 @@ uint32_t decode(std::string_view s, size_t& i) {
   return cp;
 }
 
-void encode(std::string& out, uint32_t cp) {
+}  // namespace
+
+void append_utf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out += char(cp);
   } else if (cp < 0x800) {
@@ -74,8 +76,6 @@ void encode(std::string& out, uint32_t cp) {
     out += char(0x80 | (cp & 0x3F));
   }
 }
-
-}  // namespace
 
 std::string quoted(std::string_view s) {
   static const char* hex = "0123456789abcdef";
@@ -118,7 +118,7 @@ std::string quoted(std::string_view s) {
       while (n) out += buf[--n];
       out += '}';
     } else if (cp == 0xFFFD && (i - start) != 3) {
-      encode(out, cp);  // a malformed byte
+      append_utf8(out, cp);  // a malformed byte
     } else {
       out.append(s.data() + start, i - start);
     }
@@ -138,8 +138,8 @@ std::string to_lower(std::string_view s) {
     if (cp < 0x80) {
       out += char(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp);
     } else if (cp == 0x130) {  // capital I with dot above: i and a combining dot
-      encode(out, 0x69);
-      encode(out, 0x307);
+      append_utf8(out, 0x69);
+      append_utf8(out, 0x307);
     } else if (cp == 0x3A3) {
       // Final sigma: after a cased letter and not before one (case-ignorables skipped).
       bool before = false, after = false;
@@ -153,9 +153,9 @@ std::string to_lower(std::string_view s) {
         after = cased(cps[j]);
         break;
       }
-      encode(out, before && !after ? 0x3C2 : 0x3C3);
+      append_utf8(out, before && !after ? 0x3C2 : 0x3C3);
     } else {
-      encode(out, simple_lower(cp));
+      append_utf8(out, simple_lower(cp));
     }
   }
   return out;

@@ -2,6 +2,7 @@
 // and writing a whole file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace kinetra::recording {
 /// surrogate, private-use, unassigned, separator (but the space) or grapheme-extending character
 /// written as \u{hex}.
 std::string quoted(std::string_view s);
+
+/// Appends the UTF-8 bytes of code point `cp`.
+void append_utf8(std::string& out, uint32_t cp);
 
 /// Full Unicode lowercasing (multi-character mappings and the final form of sigma included).
 std::string to_lower(std::string_view s);
