@@ -10,3 +10,6 @@ if os.environ.get("KINETRA_INSTALLED") != "1":
     if not os.path.isabs(build):
         build = os.path.join(ROOT, build)
     sys.path.insert(0, build)
+
+# Shared helpers (tests/support.py) import as `support`.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))

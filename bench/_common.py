@@ -1,0 +1,44 @@
+"""What every benchmark shares: the machine line, best-of timing and the printed table."""
+import os
+import platform
+import sys
+
+
+def machine():
+    """The processor's model name where the system gives it, else the architecture."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or platform.machine()
+
+
+def header(title):
+    """Prints the benchmark's title with the machine and interpreter it ran on."""
+    print(f"{title}: {machine()}, {os.cpu_count()} cpus, python {platform.python_version()}")
+
+
+def best(fn, repeats=5):
+    """Smallest wall time of `repeats` calls of fn(), in seconds (the least disturbed sample)."""
+    import time
+
+    result = float("inf")
+    for _ in range(repeats):
+        t0 = time.perf_counter()
+        fn()
+        result = min(result, time.perf_counter() - t0)
+    return result
+
+
+def table(columns, rows, out=sys.stdout):
+    """Prints rows under column names; each column is as wide as its widest cell, numbers right."""
+    cells = [[c if isinstance(c, str) else f"{c:.4g}" for c in row] for row in rows]
+    widths = [max([len(h)] + [len(r[i]) for r in cells]) for i, h in enumerate(columns)]
+    print("  ".join(h.ljust(w) if i == 0 else h.rjust(w) for i, (h, w) in enumerate(zip(columns, widths))),
+          file=out)
+    for r in cells:
+        print("  ".join(c.ljust(w) if i == 0 else c.rjust(w) for i, (c, w) in enumerate(zip(r, widths))),
+              file=out)
