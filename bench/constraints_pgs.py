@@ -5,10 +5,9 @@ twenty skipped by a zero diagonal) and bounds in [-1, 0] x [0, 1]; tolerance 0 s
 sweep runs. `solve` includes converting the four lists and returning the result; the sweep-only
 figure divides the extra time of 200 over 1 iterations.
 """
-import platform
 import random
-import time
 
+from _common import best as best_time, header
 from kinetra import constraints as c
 
 ROWS = 10_000
@@ -21,15 +20,6 @@ def scene(seed=7):
     lo = [rng.uniform(-1.0, 0.0) for _ in range(ROWS)]
     hi = [rng.uniform(0.0, 1.0) for _ in range(ROWS)]
     return rhs, diag, lo, hi
-
-
-def best_time(fn, repeats):
-    best = float("inf")
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t0)
-    return best
 
 
 def main():
@@ -50,8 +40,7 @@ def main():
     t = best_time(lambda: c.py_solve_pgs_iteration(lam, rhs, diag, lo, hi), 7)
     rows.append(("py_solve_pgs_iteration, 1 sweep", 1, t, ROWS / t))
 
-    print(f"machine: {platform.machine()} {platform.processor() or ''} "
-          f"python {platform.python_version()}")
+    header("machine")
     print(f"{'case':<34} {'iters':>6} {'seconds':>11} {'rows x iters / s':>18}")
     for name, iters, secs, rate in rows:
         print(f"{name:<34} {iters:>6} {secs:>11.6f} {rate:>18.3e}")

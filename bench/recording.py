@@ -23,6 +23,7 @@ import sys
 import tempfile
 import time
 
+from _common import machine
 from kinetra import SnapshotManager, WorldSnapshot
 from kinetra import io
 
@@ -122,18 +123,7 @@ row("snapshot to_json (pretty)", B, "Mbodies/s", t_write, t_pywrite)
 row("snapshot latest_json (compact)", B, "Mbodies/s", t_compact)
 
 # ---- table ------------------------------------------------------------------------------------
-def cpu_name():
-    try:
-        with open("/proc/cpuinfo") as f:
-            for line in f:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return platform.processor() or platform.machine()
-
-
-print(f"recording formats on {cpu_name()} ({os.cpu_count()} cores), Python "
+print(f"recording formats on {machine()} ({os.cpu_count()} cores), Python "
       f"{platform.python_version()}, best of {REPEAT}")
 print(f"{'case':<32}{'size':>12}{'kinetra':>14}{'peer':>14}{'ratio':>8}  peer")
 peers = {"VTK to_vtk_binary": "numpy astype('>f4')", "CSV to_csv_string": "csv module",

@@ -7,19 +7,9 @@ Scenes:
 - Noise: ValueNoise3D.sample_grid_to_numpy on a 64 x 64 x 64 grid with steps of 0.05 and 1.3
   (cell reuse along rows helps the first), beside the same points sampled one call each.
 """
-import platform
-import time
 
 import kinetra
-
-
-def best_time(fn, repeats):
-    best = float("inf")
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t0)
-    return best
+from _common import best as best_time, header
 
 
 def cloth(n=32):
@@ -65,8 +55,7 @@ def main():
     t = best_time(lambda: [n.sample(*p) for p in pts], 3)
     rows.append((f"noise sample() per call, {side}^3", t, len(pts) / t, "samples/s"))
 
-    print(f"machine: {platform.machine()} {platform.processor() or ''} "
-          f"python {platform.python_version()}")
+    header("machine")
     print(f"{'case':<36} {'seconds':>11} {'rate':>12}  unit")
     for name, secs, rate, unit in rows:
         print(f"{name:<36} {secs:>11.6f} {rate:>12.3e}  {unit}")

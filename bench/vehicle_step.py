@@ -5,24 +5,13 @@ at 30 m/s with a steady steering input and stored rear slip; "brake" is a sedan 
 full braking with the driver aids working. Each scene steps one car STEPS times after a short
 warm-up; the table prints the wall time and the car-steps per second, best of three runs.
 """
-import platform
 import time
 
+from _common import machine
 from kinetra import vehicle
 
 STEPS = 200_000
 DT = 1.0 / 240.0
-
-
-def machine():
-    try:
-        with open("/proc/cpuinfo") as f:
-            for line in f:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return platform.processor() or platform.machine()
 
 
 def launch():

@@ -57,3 +57,21 @@ def outputs_per_simd_level(code):
         assert p.returncode == 0, f"{level}: {p.stderr}"
         out[level] = p.stdout
     return out
+
+
+def in_thread(fn):
+    """Calls fn() on a new thread; returns its result, or the exception it raised."""
+    import threading
+
+    out = []
+
+    def run():
+        try:
+            out.append(fn())
+        except BaseException as e:  # noqa: BLE001 - handed to the test
+            out.append(e)
+
+    t = threading.Thread(target=run)
+    t.start()
+    t.join()
+    return out[0]

@@ -5,11 +5,11 @@ import importlib.util
 import inspect
 import pickle
 import sys
-import threading
 
 import pytest
 
 import kinetra_bindtest as bt
+from support import in_thread
 
 CLASSES = ["Point", "Color", "Shade", "Holder", "Cell", "Doc", "NoCtor", "Bus", "Model"]
 
@@ -230,38 +230,25 @@ def test_matching_happens_before_borrowing_and_conversion():
 FOREIGN = "kinetra::bindtest::Bus is unsendable, but sent to another thread"
 
 
-def _in_thread(fn):
-    out = []
-
-    def run():
-        try:
-            out.append(fn())
-        except BaseException as e:  # noqa: BLE001 - reported to the test
-            out.append(e)
-
-    t = threading.Thread(target=run)
-    t.start()
-    t.join()
-    return out[0]
 
 
 def test_thread_bound_class_refuses_other_threads():
     b = bt.Bus()
     assert b.ping() == 1
     for fn in (b.ping, lambda: b.count, lambda: repr(b)):
-        e = _in_thread(fn)
+        e = in_thread(fn)
         assert type(e) is RuntimeError and str(e) == FOREIGN
     assert b.ping() == 2 and repr(b) == "Bus(count=2)"
     # Other classes are guarded by the borrow flag alone.
     c = bt.Cell(3)
-    assert _in_thread(c.get) == 3
+    assert in_thread(c.get) == 3
 
 
 def test_thread_bound_object_dropped_on_another_thread(monkeypatch):
     reports = []
     monkeypatch.setattr(sys, "unraisablehook", lambda u: reports.append(u.exc_value))
     holder = [bt.Bus()]
-    assert _in_thread(lambda: holder.pop() and None) is None
+    assert in_thread(lambda: holder.pop() and None) is None
     assert len(reports) == 1
     assert type(reports[0]) is RuntimeError
     assert str(reports[0]) == (
@@ -284,6 +271,6 @@ def test_foreign_drop_keeps_a_pending_exception(monkeypatch):
         except TypeError as e:
             return e
 
-    e = _in_thread(run)
+    e = in_thread(run)
     assert type(e) is TypeError and str(e) == "argument 'x': must be real number, not Bus"
     assert len(reports) == 1

@@ -71,7 +71,5 @@ int main() {
   multi_cell_members_ascend();
   empty_grid();
   dispatch_gives_a_named_level();
-  if (failures != 0) return 1;
-  std::puts("ok");
-  return 0;
+  return check_result();
 }

@@ -15,8 +15,6 @@
 using namespace kinetra;
 using namespace kinetra::geometry;
 
-static bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 static bool same(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -167,7 +165,5 @@ int main() {
   marching_cubes_cases();
   weld_matches_reference();
   reconstruction_matches_reference();
-  if (failures) return 1;
-  std::printf("ok\n");
-  return 0;
+  return check_result();
 }

@@ -23,15 +23,6 @@ using kinetra::solids::truss::PyFemAssembly;
 
 using kinetra::solids::world_bindings::max_stress_or_zero;
 
-static bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-static bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!same_bits(a[i], b[i])) return false;
-  return true;
-}
-
 static void check_truss_paths() {
   std::mt19937_64 rng(12345);
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -118,7 +109,5 @@ int main() {
   CHECK(same_bits(max_stress_or_zero({-0.0}), 0.0));
   CHECK(max_stress_or_zero({2.0, inf, nan}) == inf);
   CHECK(same_bits(max_stress_or_zero({-inf}), 0.0));
-  if (failures) return 1;
-  std::printf("ok\n");
-  return 0;
+  return check_result();
 }

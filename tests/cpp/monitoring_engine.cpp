@@ -218,7 +218,5 @@ int main() {
   collision_pairs_against_scan();
   event_texts();
   event_dispatch();
-  if (failures) return 1;
-  std::printf("ok\n");
-  return 0;
+  return check_result();
 }

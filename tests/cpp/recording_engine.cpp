@@ -4,19 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "check.hpp"
 #include "engine/recording/rollback.hpp"
 #include "engine/recording/text_util.hpp"
 
 using namespace kinetra::recording;
-
-static int failures = 0;
-#define CHECK(c)                                               \
-  do {                                                         \
-    if (!(c)) {                                                \
-      std::printf("FAIL %s:%d: %s\n", __FILE__, __LINE__, #c); \
-      ++failures;                                              \
-    }                                                          \
-  } while (0)
 
 int main() {
   RollbackBuffer<std::string> b(2);
@@ -47,7 +39,5 @@ int main() {
   CHECK(to_lower("A\xC3") == "a\xEF\xBF\xBD");
   CHECK(quoted("") == "\"\"" && to_lower("") == "");
 
-  if (failures) return 1;
-  std::printf("ok\n");
-  return 0;
+  return check_result();
 }

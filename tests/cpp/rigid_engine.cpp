@@ -159,7 +159,5 @@ int main() {
   handle_counter_wraps();
   duplicate_handles();
   compaction_keeps_order();
-  if (failures) return 1;
-  std::printf("ok\n");
-  return 0;
+  return check_result();
 }

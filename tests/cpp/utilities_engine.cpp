@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "check.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/utilities/buoyancy.hpp"
 #include "engine/utilities/lod.hpp"
@@ -14,30 +15,23 @@
 
 using kinetra::utilities::ValueNoise3D;
 
-static bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // The last id is issued; the add after it raises OverflowError and changes nothing.
 template <class C, class Add>
-static bool ids_end_cleanly(const char* name, C& c, size_t (*count)(const C&), Add add) {
+static void ids_end_cleanly(const char* name, C& c, size_t (*count)(const C&), Add add) {
   c.next_id = UINT32_MAX;
-  if (add(c) != UINT32_MAX || count(c) != 1) {
-    std::printf("%s: the last id was not issued\n", name);
-    return false;
-  }
+  CHECK_MSG(add(c) == UINT32_MAX && count(c) == 1, "%s: the last id was not issued", name);
+  bool refused = false;
   try {
     add(c);
-    std::printf("%s: an id was issued twice\n", name);
-    return false;
   } catch (const kinetra::OverflowError&) {
+    refused = true;
   }
-  if (count(c) != 1 || c.next_id != uint64_t{UINT32_MAX} + 1) {
-    std::printf("%s: a refused add changed the container\n", name);
-    return false;
-  }
-  return true;
+  CHECK_MSG(refused, "%s: an id was issued twice", name);
+  CHECK_MSG(count(c) == 1 && c.next_id == uint64_t{UINT32_MAX} + 1,
+            "%s: a refused add changed the container", name);
 }
 
-static bool id_counters() {
+static void id_counters() {
   namespace u = kinetra::utilities;
   const std::array<double, 3> o{0.0, 0.0, 0.0};
   u::TriggerWorld t;
@@ -45,25 +39,25 @@ static bool id_counters() {
   u::LodSystem l;
   u::Scheduler s = u::Scheduler::create(4, 8);
   u::BuoyancyWorld b;
-  return ids_end_cleanly<u::TriggerWorld>(
-             "trigger sphere", t, [](const u::TriggerWorld& w) { return w.volumes.size(); },
-             [&](u::TriggerWorld& w) { return w.add_sphere(o, {}, 1.0); }) &&
-         ids_end_cleanly<u::TriggerWorld>(
-             "trigger box", t2, [](const u::TriggerWorld& w) { return w.volumes.size(); },
-             [&](u::TriggerWorld& w) { return w.add_aabb(o, o, {}); }) &&
-         ids_end_cleanly<u::LodSystem>(
-             "lod", l, [](const u::LodSystem& w) { return w.bodies.size(); },
-             [&](u::LodSystem& w) { return w.add_body(o, 0.5f); }) &&
-         ids_end_cleanly<u::Scheduler>(
-             "scheduler", s, [](const u::Scheduler& w) { return w.islands.size(); },
-             [](u::Scheduler& w) { return w.add_island(u::IslandPriority::Normal, 1); }) &&
-         ids_end_cleanly<u::BuoyancyWorld>(
-             "buoyancy", b, [](const u::BuoyancyWorld& w) { return w.fluids.size(); },
-             [&](u::BuoyancyWorld& w) { return w.add_fluid(o, o, 1000.0, 0.0); });
+  ids_end_cleanly<u::TriggerWorld>(
+      "trigger sphere", t, [](const u::TriggerWorld& w) { return w.volumes.size(); },
+      [&](u::TriggerWorld& w) { return w.add_sphere(o, {}, 1.0); });
+  ids_end_cleanly<u::TriggerWorld>(
+      "trigger box", t2, [](const u::TriggerWorld& w) { return w.volumes.size(); },
+      [&](u::TriggerWorld& w) { return w.add_aabb(o, o, {}); });
+  ids_end_cleanly<u::LodSystem>(
+      "lod", l, [](const u::LodSystem& w) { return w.bodies.size(); },
+      [&](u::LodSystem& w) { return w.add_body(o, 0.5f); });
+  ids_end_cleanly<u::Scheduler>(
+      "scheduler", s, [](const u::Scheduler& w) { return w.islands.size(); },
+      [](u::Scheduler& w) { return w.add_island(u::IslandPriority::Normal, 1); });
+  ids_end_cleanly<u::BuoyancyWorld>(
+      "buoyancy", b, [](const u::BuoyancyWorld& w) { return w.fluids.size(); },
+      [&](u::BuoyancyWorld& w) { return w.add_fluid(o, o, 1000.0, 0.0); });
 }
 
 int main() {
-  if (!id_counters()) return 1;
+  id_counters();
   struct Case {
     std::array<double, 3> origin, step;
     size_t nz, ny, nx;
@@ -88,14 +82,10 @@ int main() {
       n.sample_grid(c.origin, c.step, c.nz, c.ny, c.nx, fast.data());
       n.sample_grid_reference(c.origin, c.step, c.nz, c.ny, c.nx, ref.data());
       for (size_t i = 0; i < count; ++i) {
-        if (!same_bits(fast[i], ref[i]) && !(std::isnan(fast[i]) && std::isnan(ref[i]))) {
-          std::printf("grid mismatch: seed %u, point %zu: %.17g vs %.17g\n", seed, i, fast[i],
-                      ref[i]);
-          return 1;
-        }
+        CHECK_MSG(same_bits_or_nan(fast[i], ref[i]),
+                  "grid mismatch: seed %u, point %zu: %.17g vs %.17g", seed, i, fast[i], ref[i]);
       }
     }
   }
-  std::printf("ok\n");
-  return 0;
+  return check_result();
 }

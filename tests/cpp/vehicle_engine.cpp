@@ -5,22 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "check.hpp"
 #include "engine/vehicle/racing_line.hpp"
 #include "engine/vehicle/tire.hpp"
 #include "engine/vehicle/vehicle.hpp"
 
 using namespace kinetra::vehicle;
-
-static int failures = 0;
-
-static bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-static void expect_bits(const char* what, double got, double want) {
-  if (!same_bits(got, want) && !(std::isnan(got) && std::isnan(want))) {
-    std::printf("%s: %.17g, expected %.17g\n", what, got, want);
-    ++failures;
-  }
-}
 
 static PyTireModel with_kind(TireModelKind k) {
   PyTireModel t = PyTireModel::road_pacejka(0.3);
@@ -41,14 +31,14 @@ int main() {
     for (double k : kappas)
       for (double fz : loads) {
         const auto f = fiala.compute_forces(a, k, fz);
-        expect_bits("fiala fx", f.first, 0.0);
-        expect_bits("fiala fy", f.second, fp.lateral_force(a, fz));
+        CHECK_BITS("fiala fx", f.first, 0.0);
+        CHECK_BITS("fiala fy", f.second, fp.lateral_force(a, fz));
       }
-  expect_bits("fiala linear range", fiala.compute_forces(0.01, 0.0, 400.0).second, -80.0);
-  expect_bits("fiala clipped", fiala.compute_forces(0.1, 0.0, 400.0).second, -400.0);
-  expect_bits("fiala clipped other way", fiala.compute_forces(-0.1, 0.0, 400.0).second, 400.0);
+  CHECK_BITS("fiala linear range", fiala.compute_forces(0.01, 0.0, 400.0).second, -80.0);
+  CHECK_BITS("fiala clipped", fiala.compute_forces(0.1, 0.0, 400.0).second, -400.0);
+  CHECK_BITS("fiala clipped other way", fiala.compute_forces(-0.1, 0.0, 400.0).second, 400.0);
   const PyTireModel soft = with_kind(TireModelKind{TireModelKind::Fiala{FialaParams{0.0, 1.0}}});
-  expect_bits("fiala clip of -0.0", soft.compute_forces(1.0, 0.0, -10.0).second, 10.0);
+  CHECK_BITS("fiala clip of -0.0", soft.compute_forces(1.0, 0.0, -10.0).second, 10.0);
 
   // Linear: Fx = Fz·(κ·ks), Fy = α·(−cs); only Fx scales with the load, Fy opposes the angle.
   const double cs = 50000.0, ks = 80000.0;
@@ -57,11 +47,11 @@ int main() {
     for (double k : kappas)
       for (double fz : loads) {
         const auto f = linear.compute_forces(a, k, fz);
-        expect_bits("linear fx", f.first, fz * (k * ks));
-        expect_bits("linear fy", f.second, a * (-cs));
+        CHECK_BITS("linear fx", f.first, fz * (k * ks));
+        CHECK_BITS("linear fy", f.second, a * (-cs));
       }
-  expect_bits("linear fy opposes alpha", linear.compute_forces(0.02, 0.0, 400.0).second, -1000.0);
-  expect_bits("linear fy ignores load", linear.compute_forces(0.02, 0.0, 9e9).second, -1000.0);
+  CHECK_BITS("linear fy opposes alpha", linear.compute_forces(0.02, 0.0, 400.0).second, -1000.0);
+  CHECK_BITS("linear fy ignores load", linear.compute_forces(0.02, 0.0, 9e9).second, -1000.0);
 
   // The car's step evaluates whichever law its tyres hold.
   for (const PyTireModel& tire : {fiala, linear}) {
@@ -78,11 +68,11 @@ int main() {
     const auto front = tire.compute_forces(-0.15, 0.0, fz);
     for (size_t i = 0; i < 4; ++i) {
       const auto& f = i < 2 ? front : rear;
-      expect_bits("car wheel fx", car.wheels[i].fx, f.first);
-      expect_bits("car wheel fy", car.wheels[i].fy, f.second);
+      CHECK_BITS("car wheel fx", car.wheels[i].fx, f.first);
+      CHECK_BITS("car wheel fy", car.wheels[i].fy, f.second);
     }
     const double sum_fy = ((front.second + front.second) + rear.second) + rear.second;
-    expect_bits("car vz", car.velocity[2], (sum_fy / 1500.0 - std::sin(0.0) * 9.81) * 0.01 + 0.0);
+    CHECK_BITS("car vz", car.velocity[2], (sum_fy / 1500.0 - std::sin(0.0) * 9.81) * 0.01 + 0.0);
   }
 
   // A smoothing pass writes into the second buffer and swaps: after the first pass the line
@@ -98,18 +88,8 @@ int main() {
   for (int k = 0; k < 6; ++k) {
     line.optimize_step(0.5);
     const void* want = (k % 2 == 0) ? a : b;
-    if (line.racing_line.data() != want) {
-      std::printf("racing line pass %d allocated a new buffer\n", k + 3);
-      ++failures;
-      break;
-    }
+    CHECK_MSG(line.racing_line.data() == want, "racing line pass %d allocated a new buffer", k + 3);
   }
-  if (a == b) {
-    std::printf("racing line passes share one buffer\n");
-    ++failures;
-  }
-
-  if (failures != 0) return 1;
-  std::printf("ok\n");
-  return 0;
+  CHECK_MSG(a != b, "racing line passes share one buffer");
+  return check_result();
 }

@@ -157,7 +157,5 @@ int main() {
   rasterizer_paths_agree();
   draw_list_keeps_persistent_commands();
   opaque_records();
-  if (failures) return 1;
-  std::printf("ok\n");
-  return 0;
+  return check_result();
 }

@@ -63,7 +63,5 @@ int main() {
   CHECK(w.is_sleeping(st) && *w.get_angular_velocity(st) == (Vec3{0.0, 0.0, 0.0}));
   w.apply_impulse(1000, {1.0, 0.0, 0.0}, Vec3{1.0, 0.0, 0.0});
 
-  if (failures) return 1;
-  std::printf("ok\n");
-  return 0;
+  return check_result();
 }

@@ -94,9 +94,15 @@ def test_coincident_points_use_default_bandwidth():
         assert all(0.99 - 1e-12 <= x <= 1.01 + 1e-12 for x in p)
 
 
-def test_non_finite_points_do_not_crash():
-    c = PC.from_points([[0, 0, 0], [1, 0, 0], [float("nan"), 0, 0], [0, float("inf"), 0]])
-    c.poisson_reconstruct_res(4)
+@pytest.mark.parametrize("bad", [float("nan"), float("inf")])
+def test_non_finite_points_give_a_finite_mesh(bad):
+    pts = [[0, 0, 0], [1, 0, 0], [bad, 0, 0], [0, bad, 0]]
+    c = PC.from_points(pts)
+    m = c.poisson_reconstruct_res(4)
+    vs, idx = m.get_vertices(), m.get_indices()
+    assert all(math.isfinite(x) for v in vs for x in v)
+    assert len(idx) % 3 == 0 and all(0 <= i < len(vs) for i in idx)
+    assert len(c.get_points()) == 4  # the cloud itself is left as it was
 
 
 def test_hollow_cloud_gets_an_inner_surface():

@@ -1,28 +1,15 @@
 import sys
-import threading
 
 import pytest
 
 from kinetra import EventBus
+from support import in_thread
 
 FOREIGN = "kinetra::event_bus_api::PyEventBus is unsendable, but sent to another thread"
 METHODS = ["pending_count", "listener_count", "total_published", "total_dispatched",
            "drain_as_strings", "pending_kind_names", "clear", "flush"]
 
 
-def in_thread(fn):
-    out = []
-
-    def run():
-        try:
-            out.append(fn())
-        except BaseException as e:  # noqa: BLE001 - handed to the test
-            out.append(e)
-
-    t = threading.Thread(target=run)
-    t.start()
-    t.join()
-    return out[0]
 
 
 def test_new_bus_is_empty():
