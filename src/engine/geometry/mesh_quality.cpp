@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/common/constants.hpp"
 #include "engine/common/sort.hpp"
 #include "engine/geometry/numeric.hpp"
 
@@ -17,7 +18,6 @@ PyMeshQuality PyMeshQuality::compute(const PyTriangleMesh& mesh) {
   q.skewness.reserve(nt);
   q.areas.reserve(nt);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  constexpr double kPi3 = 1.0471975511965976;
   for (size_t t = 0; t < nt; ++t) {
     if (!mesh.valid(t)) {
       q.aspect_ratios.push_back(nan);
@@ -45,7 +45,7 @@ PyMeshQuality PyMeshQuality::compute(const PyTriangleMesh& mesh) {
     if (cosa < -1.0) cosa = -1.0;
     if (cosa > 1.0) cosa = 1.0;
     const double theta = std::acos(cosa);
-    double skew = std::fabs(theta - kPi3) / kPi3;
+    double skew = std::fabs(theta - kPiOver3) / kPiOver3;
     if (!(skew < 1.0)) skew = 1.0;  // min(x, 1), with NaN counted as 1
     q.aspect_ratios.push_back(aspect);
     q.jacobians.push_back(jac);

@@ -2,26 +2,17 @@
 
 #include <cmath>
 
+#include "engine/common/constants.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/geometry/numeric.hpp"
 
 namespace kinetra::geometry {
 
-namespace {
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kFourPi = 12.566370614359172;
-constexpr double kPiOver3 = 1.0471975511965976;
-constexpr double kFourPiOver3 = 4.1887902047863905;
-constexpr double kTwoPiSq = 19.739208802178716;
-constexpr double kFourPiSq = 39.47841760435743;
-}  // namespace
-
 double PyShapeWrapper::volume() const {
   const double a = p[0], b = p[1], c = p[2];
   switch (kind) {
     case ShapeKind::Sphere:
-      return kFourPiOver3 * (a * a * a);
+      return kFourThirdsPi * (a * a * a);
     case ShapeKind::Box:
       return 8.0 * a * b * c;
     case ShapeKind::Capsule:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/common/constants.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/common/text.hpp"
@@ -28,8 +29,6 @@ void BuoyancyWorld::remove_fluid(uint32_t id) {
 
 std::vector<std::pair<uint32_t, BuoyancyForce>> BuoyancyWorld::apply(
     const std::vector<BuoyantBody>& bodies) const {
-  constexpr double kPi = 3.14159265358979323846;
-  constexpr double kFourThirdsPi = 4.1887902047863905;
   std::vector<std::pair<uint32_t, BuoyancyForce>> out;
   for (const auto& b : bodies) {
     BuoyancyForce f;

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/common/constants.hpp"
+
 namespace kinetra::utilities {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 double norm(const V3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 V3 cross(const V3& a, const V3& b) {

@@ -1,5 +1,6 @@
 #include "engine/vehicle/drivetrain.hpp"
 
+#include "engine/common/constants.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/common/text.hpp"
 #include "engine/vehicle/fmath.hpp"
@@ -7,7 +8,6 @@
 namespace kinetra::vehicle {
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
 
 [[noreturn]] void missing_torque(size_t index, const EngineCurve& c) {
   throw ValueError(text::format(

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "engine/common/constants.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/vehicle/fmath.hpp"
 
 namespace kinetra::vehicle {
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kGravity = 9.81;
 
 PyVehicle preset(double mass, Vec3 inertia, double cog, double wheel_inertia, double radius,

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/common/constants.hpp"
+
 namespace kinetra::world {
 
 namespace {
@@ -72,7 +74,7 @@ PySphere PySphere::unit() { return {{0.0, 0.0, 0.0}, 1.0}; }
 
 double PySphere::surface_area() const { return 12.566370614359172 * radius * radius; }
 
-double PySphere::volume() const { return 4.1887902047863905 * radius * radius * radius; }
+double PySphere::volume() const { return kFourThirdsPi * radius * radius * radius; }
 
 bool PySphere::contains_point(const Vec3& p) const {
   return length_squared(sub(p, center)) <= radius * radius;

@@ -2,14 +2,12 @@
 
 #include <cmath>
 
+#include "engine/common/constants.hpp"
 #include "engine/common/text.hpp"
 
 namespace kinetra::dynamics::rigid {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kFourThirdsPi = 4.1887902047863905;
 
 // The smaller operand; a NaN operand is passed over.
 double min_skip_nan(double a, double b) {

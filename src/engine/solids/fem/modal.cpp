@@ -4,15 +4,14 @@
 #include <limits>
 #include <new>
 
+#include "engine/common/constants.hpp"
 #include "engine/solids/fem/assembly.hpp"
 #include "engine/solids/fem/solver.hpp"
 #include "engine/solids/grow.hpp"
 
 namespace kinetra::solids::fem {
 
-namespace {
-constexpr double kTwoPi = 6.283185307179586;
-}
+namespace {}
 
 std::optional<double> ModalAnalysisResult::frequency_hz(size_t i) const {
   if (i >= num_modes || i >= natural_frequencies.size()) return std::nullopt;
