@@ -146,3 +146,43 @@ def test_giant_and_degenerate_spheres(radii, grid):
 def test_unknown_contact_path():
     with pytest.raises(ValueError):
         PhysicsWorld()._set_contact_path("fast")
+
+
+# A contact-heavy scene stepped on every path; prints one digest per path. Dense enough that most
+# bodies touch several others, large enough for the grid, with light bodies thrown across cells.
+SCENE_DIGESTS = """
+import hashlib, random, struct
+from kinetra import PhysicsWorld, RigidBodyConfig
+for path in ("reference", "scan", "grid", "auto"):
+    rng = random.Random(11)
+    w = PhysicsWorld(gy=-9.81)
+    w._set_contact_path(path)
+    for i in range(1500):
+        c = RigidBodyConfig.dynamic(rng.choice([0.01, 1.0, 4.0]), *(rng.uniform(0, 7) for _ in range(3)))
+        c.add_sphere(rng.uniform(0.25, 0.55))
+        c.set_velocity(*(rng.uniform(-3, 3) for _ in range(3)))
+        w.add_rigid_body(c)
+    h = hashlib.sha256()
+    contacts = 0
+    for _ in range(15):
+        w.step(1.0 / 60.0)
+        contacts += w.contact_count()
+        p, v = w.all_positions_flat(), w.all_velocities_flat()
+        h.update(struct.pack(f"{len(p)}d", *p) + struct.pack(f"{len(v)}d", *v))
+        for c in w.get_contacts():
+            h.update(struct.pack("2I5d", c.body_a, c.body_b, c.depth, c.impulse, *c.normal))
+    print(path, contacts, h.hexdigest())
+"""
+
+
+def test_every_vector_level_gives_the_reference_bits():
+    import support
+
+    outputs = support.outputs_per_simd_level(SCENE_DIGESTS)
+    first = next(iter(outputs.values()))
+    lines = first.split("\n")
+    digests = {line.split()[0]: line.split()[2] for line in lines if line}
+    assert len(set(digests.values())) == 1, first  # every path agrees with the reference
+    assert int(lines[0].split()[1]) > 15 * 1500  # on average more than one contact per body
+    for level, out in outputs.items():
+        assert out == first, level

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -64,34 +65,7 @@ enum class ContactPath {
   Grid,       // uniform grid where it is safe, the scan otherwise
 };
 
-/// Working storage of the contact phase, kept between steps so that a step allocates only growth.
-struct ContactScratch {
-  // Structure-of-arrays copy of what the pair test reads, over the colliding bodies only, in
-  // ascending handle order.
-  std::vector<uint32_t> handle;
-  std::vector<double> px, py, pz, r;
-  // Uniform grid over those bodies (compact indices); see contacts.cpp.
-  std::vector<int32_t> body_cell;
-  std::vector<uint32_t> body_moves;  // relocations of each body during the phase
-  std::vector<uint32_t> body_entry;  // index of each body's row entry
-  std::vector<uint32_t> cell_start, cell_items, cell_fill;
-  std::vector<int32_t> extra_head;
-  std::vector<uint8_t> row_has_extra;       // per row of cells along x
-  std::vector<std::array<double, 4>> xyzr;  // the grid's copy: one cache line per candidate
-  struct ExtraNode {
-    uint32_t body, moves;
-    int32_t next;
-  };
-  std::vector<ExtraNode> extra_nodes;
-  std::vector<uint32_t> candidates;
-  std::vector<double> radius_sorted;
-  std::vector<uint32_t> large;  // bodies tested against all others instead of through the grid
-  std::vector<uint8_t> is_large;
-  std::vector<double> radius_of_slot;       // the reference path's first-sphere radii
-  std::vector<uint8_t> has_sphere_of_slot;  // and whether there is one
-  uint64_t pair_tests = 0;                  // pair tests of the last step (for benchmarks)
-  bool used_grid = false;                   // whether the last step's contact phase used the grid
-};
+class ContactGrid;
 
 class PyPhysicsWorld {
  public:
@@ -139,9 +113,6 @@ class PyPhysicsWorld {
   std::vector<uint32_t> active_handles() const;
   std::vector<Vec3> all_positions() const;
   std::vector<Vec3> all_velocities() const;
-  /// Positions (or velocities) flattened x0, y0, z0, x1, ... into `out`.
-  void all_positions_flat(std::vector<double>& out) const;
-  void all_velocities_flat(std::vector<double>& out) const;
   std::vector<uint32_t> bodies_in_aabb(const std::array<double, 6>& box) const;
   std::optional<std::pair<uint32_t, double>> raycast(const Vec3& origin, const Vec3& direction,
                                                      double max_dist) const;
@@ -149,8 +120,8 @@ class PyPhysicsWorld {
   // Contact-phase selection and counters, for equality tests and benchmarks.
   void set_contact_path(ContactPath path) { path_ = path; }
   ContactPath contact_path() const { return path_; }
-  uint64_t last_pair_tests() const { return scratch_.pair_tests; }
-  bool last_used_grid() const { return scratch_.used_grid; }
+  uint64_t last_pair_tests() const;
+  bool last_used_grid() const;
 
  private:
   InternalBody* body(uint32_t handle);
@@ -158,11 +129,23 @@ class PyPhysicsWorld {
 
   void integrate(double dt);
   void find_contacts(double dt);
-  void contacts_reference(double dt);
-  void load_scratch();
-  void contacts_scan(double dt);
-  bool contacts_grid(double dt);  // false when the grid cannot be used; nothing is done then
   void sleep_pass(double dt);
+
+  /// Owns the contact phase's working storage; a copied world gets a copy (counters included).
+  class Grid {
+   public:
+    Grid();
+    Grid(const Grid& o);
+    Grid& operator=(const Grid& o);
+    Grid(Grid&&) noexcept;
+    Grid& operator=(Grid&&) noexcept;
+    ~Grid();
+    ContactGrid& operator*() const { return *p_; }
+    ContactGrid* operator->() const { return p_.get(); }
+
+   private:
+    std::unique_ptr<ContactGrid> p_;
+  };
 
   std::vector<std::optional<InternalBody>> slots_;
   std::vector<uint32_t> free_slots_;
@@ -170,7 +153,7 @@ class PyPhysicsWorld {
   std::vector<WorldContact> contacts_;
   double time_ = 0.0;
   ContactPath path_ = ContactPath::Auto;
-  ContactScratch scratch_;
+  Grid grid_;
 };
 
 }  // namespace kinetra::world

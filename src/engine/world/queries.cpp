@@ -32,22 +32,6 @@ std::vector<Vec3> PyPhysicsWorld::all_velocities() const {
   return out;
 }
 
-void PyPhysicsWorld::all_positions_flat(std::vector<double>& out) const {
-  out.clear();
-  out.reserve(3 * body_count());
-  for (const auto& s : slots_) {
-    if (s) out.insert(out.end(), s->position.begin(), s->position.end());
-  }
-}
-
-void PyPhysicsWorld::all_velocities_flat(std::vector<double>& out) const {
-  out.clear();
-  out.reserve(3 * body_count());
-  for (const auto& s : slots_) {
-    if (s) out.insert(out.end(), s->velocity.begin(), s->velocity.end());
-  }
-}
-
 std::vector<uint32_t> PyPhysicsWorld::bodies_in_aabb(const std::array<double, 6>& box) const {
   std::vector<uint32_t> out;
   for (size_t i = 0; i < slots_.size(); ++i) {
