@@ -41,6 +41,12 @@ class CellLists {
       cells_of(i, [this, i](size_t c) { items_[fill_[c]++] = static_cast<uint32_t>(i); });
   }
 
+  /// Replaces each stored item i by f(i); a map that keeps the order keeps every cell ascending.
+  template <class F>
+  void map_items(F&& f) {
+    for (uint32_t& v : items_) v = static_cast<uint32_t>(f(v));
+  }
+
   size_t cell_count() const { return start_.empty() ? 0 : start_.size() - 1; }
   /// Members of cell c are items()[begin(c)] .. items()[end(c) - 1].
   uint32_t begin(size_t c) const { return start_[c]; }

@@ -187,8 +187,7 @@ void LocateGrid::build(const std::vector<Point>& vertices, const std::vector<Tri
     boxes.push_back({static_cast<uint32_t>(t), x0 - margin, z0 - margin, x1 + margin, z1 + margin});
   }
   nx_ = nz_ = 0;
-  cell_start_.clear();
-  cell_tris_.clear();
+  cells_ = CellLists();
   if (boxes.empty()) return;
   minx_ = minz_ = kInf;
   maxx_ = maxz_ = -kInf;
@@ -229,36 +228,26 @@ void LocateGrid::build(const std::vector<Point>& vertices, const std::vector<Tri
     if (!(f >= 0)) return 0u;
     return f >= nz_ - 1 ? nz_ - 1 : static_cast<uint32_t>(f);
   };
-  const size_t cells = static_cast<size_t>(nx_) * nz_;
+  // A triangle spanning too many cells is tested for every point instead.
   const size_t kMaxCellsPerTriangle = 256;
-  std::vector<uint32_t> count(cells + 1, 0);
   std::vector<uint8_t> spread(boxes.size(), 0);
   for (size_t i = 0; i < boxes.size(); ++i) {
     const Box& b = boxes[i];
-    const uint32_t x0 = cx(b.x0), x1 = cx(b.x1), z0 = cz(b.z0), z1 = cz(b.z1);
-    if (static_cast<size_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerTriangle) {
+    const size_t span = static_cast<size_t>(cx(b.x1) - cx(b.x0) + 1) * (cz(b.z1) - cz(b.z0) + 1);
+    if (span > kMaxCellsPerTriangle) {
       spread[i] = 1;
-      continue;
-    }
-    for (uint32_t z = z0; z <= z1; ++z)
-      for (uint32_t x = x0; x <= x1; ++x) ++count[static_cast<size_t>(z) * nx_ + x + 1];
-  }
-  for (size_t i = 0; i < cells; ++i) count[i + 1] += count[i];
-  cell_start_ = count;
-  cell_tris_.assign(cell_start_[cells], 0);
-  std::vector<uint32_t> fill(cell_start_.begin(), cell_start_.end() - 1);
-  // Boxes are in triangle order, so every cell's list comes out ascending.
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    const Box& b = boxes[i];
-    if (spread[i]) {
       always_.push_back(b.tri);
-      continue;
     }
+  }
+  cells_.build_multi(static_cast<size_t>(nx_) * nz_, boxes.size(), [&](size_t i, auto&& emit) {
+    if (spread[i]) return;
+    const Box& b = boxes[i];
     const uint32_t x0 = cx(b.x0), x1 = cx(b.x1), z0 = cz(b.z0), z1 = cz(b.z1);
     for (uint32_t z = z0; z <= z1; ++z)
-      for (uint32_t x = x0; x <= x1; ++x)
-        cell_tris_[fill[static_cast<size_t>(z) * nx_ + x]++] = b.tri;
-  }
+      for (uint32_t x = x0; x <= x1; ++x) emit(static_cast<size_t>(z) * nx_ + x);
+  });
+  // Boxes are in triangle order, so every cell's list stays ascending.
+  cells_.map_items([&](uint32_t i) { return boxes[i].tri; });
   std::sort(always_.begin(), always_.end());
 }
 
@@ -279,8 +268,8 @@ std::optional<uint32_t> LocateGrid::locate(const std::vector<Point>& vertices,
     f = (pz - minz_) * invz_;
     const uint32_t z = f >= nz_ - 1 ? nz_ - 1 : static_cast<uint32_t>(f);
     const size_t c = static_cast<size_t>(z) * nx_ + x;
-    cell = cell_tris_.data() + cell_start_[c];
-    cell_end = cell_tris_.data() + cell_start_[c + 1];
+    cell = cells_.items() + cells_.begin(c);
+    cell_end = cells_.items() + cells_.end(c);
   }
   const uint32_t* al = always_.data();
   const uint32_t* al_end = al + always_.size();

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/common/cell_lists.hpp"
+
 namespace kinetra::geometry::navmesh {
 
 using Point = std::array<double, 3>;
@@ -50,8 +52,7 @@ class LocateGrid {
  private:
   std::vector<Prepared> prep_;    // one per triangle; unused for skipped or bad ones
   std::vector<uint32_t> always_;  // triangles tested for every point (ill-conditioned, non-finite)
-  std::vector<uint32_t> cell_start_;  // CSR over cells, nx_ * nz_ + 1 entries
-  std::vector<uint32_t> cell_tris_;
+  CellLists cells_;               // triangles by grid cell, nx_ * nz_ cells
   uint32_t first_bad_ = UINT32_MAX;  // lowest triangle index with a vertex index out of range
   bool has_bad_ = false;
   double minx_ = 0, minz_ = 0, maxx_ = -1, maxz_ = -1, invx_ = 0, invz_ = 0;
