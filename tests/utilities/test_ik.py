@@ -88,3 +88,94 @@ def test_two_bone_refusals():
         c = chain(*segs)
         with pytest.raises(ValueError, match="two-bone solve needs bone lengths"):
             c.solve_two_bone_json([1, 0, 0])
+
+
+def finite_pose(c):
+    return all(math.isfinite(x) for q in c.joint_world_positions() for x in q)
+
+
+@pytest.mark.parametrize("target", [(0.0, 0.0, 0.0), (1e-300, 0.0, 0.0), (0.0, -3e-300, 1e-300)])
+def test_two_bone_target_on_the_root_of_equal_bones(target):
+    # The triangle folds flat: the tip comes back to the root and the elbow takes the bend of a
+    # target too close to have a direction (+Z from the +X fallback).
+    c = chain((1, 3.2, 0), (1, 3.2, 0))
+    r = json.loads(c.solve_two_bone_json(list(target)))
+    assert r["converged"] is True and r["iterations"] == 1
+    assert r["positions"][1] == [0.0, 0.0, 1.0]
+    assert r["positions"][2] == pytest.approx([0.0, 0.0, 0.0], abs=1e-15)
+    # The pose left behind is a normal starting point for the next solve.
+    r = json.loads(c.solve_two_bone_json([1.0, 1.0, 0.0]))
+    assert r["converged"] is True and finite_pose(c)
+
+
+SCALE = 2.0**600  # squares of lengths this long overflow
+
+
+@pytest.mark.parametrize("target", [(1.0, 0.5, 0.25), (0.3, -1.2, 0.8), (0.0, 0.0, 2.4), (0.0, 0.2, 0.0)])
+def test_two_bone_on_long_bones_is_the_scaled_unit_solve(target):
+    unit = json.loads(chain((1, 3.2, 0), (1.5, 3.2, 0)).solve_two_bone_json(list(target)))
+    big = chain((SCALE, 3.2, 0), (1.5 * SCALE, 3.2, 0))
+    r = json.loads(big.solve_two_bone_json([x * SCALE for x in target]))
+    assert r["iterations"] == 1
+    for q, u in zip(r["positions"], unit["positions"]):
+        assert [x / SCALE for x in q] == pytest.approx(u, rel=1e-12, abs=1e-12)
+    assert r["residual"] / SCALE == pytest.approx(unit["residual"], rel=1e-9, abs=1e-12)
+
+
+def test_fabrik_on_long_bones_keeps_their_lengths():
+    c = chain((SCALE, 3.2, 0), (SCALE, 3.2, 0), (SCALE, 3.2, 0))
+    r = json.loads(c.solve_fabrik_json([10 * SCALE, 0.0, 0.0]))  # out of reach: a straight stretch
+    assert [[x / SCALE for x in q] for q in r["positions"]] == [[0, 0, 0], [1, 0, 0], [2, 0, 0], [3, 0, 0]]
+    assert r["residual"] == 7 * SCALE
+    r = json.loads(c.solve_fabrik_json([1.5 * SCALE, SCALE, 0.5 * SCALE]))
+    p = r["positions"]
+    for a, b in zip(p, p[1:]):
+        assert math.dist([x / SCALE for x in a], [x / SCALE for x in b]) == pytest.approx(1.0, rel=1e-12)
+    assert math.dist([x / SCALE for x in p[-1]], [1.5, 1.0, 0.5]) < 1e-4
+
+
+@pytest.mark.parametrize(
+    "segs, root, target",
+    [
+        # zero-length bones: joints coincide
+        (((0, 3.2, 0), (0, 3.2, 0), (1, 3.2, 0)), (0, 0, 0), (0.5, 0.5, 0)),
+        (((1, 0.3, 0), (0, 0.3, 0), (1, 0.3, 0)), (0, 0, 0), (1.0, 0.5, 0)),
+        (((0, 0.0, 0),), (0, 0, 0), (0, 0, 0)),
+        # targets on the root and on joints of the hanging pose
+        (((1, 0.5, 0), (1, 0.5, 0)), (0, 0, 0), (0, 0, 0)),
+        (((1, 0.5, 0), (1, 0.5, 0)), (0, 0, 0), (0, -1, 0)),
+        (((1, 0.0, 0), (1, 0.0, 0), (1, 0.0, 0)), (0, 0, 0), (0, -2, 0)),
+        # negative lengths are accepted by the constructor
+        (((-1, 3.2, 0), (2, 3.2, 0)), (0, 0, 0), (0.1, 0, 0)),
+        # far and tiny scales
+        (((1e200, 1.0, 0), (1e200, 1.0, 0)), (1e150, 0, 0), (0, 1e200, 0)),
+        (((1e-200, 3.2, 0), (1e-200, 3.2, 0)), (0, 0, 0), (1e-200, 0, 0)),
+        (((1e300, 3.2, 0), (1e300, 3.2, 0)), (0, 0, 0), (1e308, 1e308, 0)),
+    ],
+)
+def test_every_solve_of_finite_input_leaves_a_finite_pose(segs, root, target):
+    c = chain(*segs, root=root)
+    for solve in [c.solve_fabrik_json, c.solve_two_bone_json] * 2:
+        try:
+            r = json.loads(solve(list(target)))
+        except ValueError:  # two-bone solve of bones it cannot hold
+            continue
+        assert r["positions"] == c.joint_world_positions()
+        assert finite_pose(c), solve
+
+
+@pytest.mark.parametrize(
+    "method, segs, root, target",
+    [
+        # elbow bent toward +Y from a root near the largest double
+        ("two_bone", ((1e308, 3.2, 0), (1e308, 3.2, 0)), (0.0, 1.7e308, 0.0), (0.0, 1.7e308, 1e308)),
+        # a straight reach upward whose passes overshoot past the largest double
+        ("fabrik", ((5e307, 3.2, 0), (5e307, 3.2, 0)), (0.0, 1e308, 0.0), (0.0, 1.7e308, 0.0)),
+    ],
+)
+def test_a_pose_beyond_the_range_of_doubles_is_refused_unchanged(method, segs, root, target):
+    c = chain(*segs, root=root)
+    before = c.joint_world_positions()
+    r = json.loads(getattr(c, f"solve_{method}_json")(list(target)))
+    assert r == {"converged": False, "iterations": 0, "positions": before, "residual": None}
+    assert c.joint_world_positions() == before
