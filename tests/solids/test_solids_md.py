@@ -4,6 +4,7 @@ import random
 import pytest
 
 from kinetra import md
+import support
 from md_reference import RefSim, kinetic
 
 Cfg = md.PyMdConfig
@@ -422,3 +423,42 @@ def test_coincident_atoms_interact_once_they_separate():
         s.step(0.01)
         ref.step(0.01)
         assert s.potential_energy() == ref.pe and s.all_positions() == ref.pos
+
+
+LIQUID_RUN = """
+import random
+from kinetra import md
+from kinetra import world as w
+
+rng = random.Random(5)
+n, a = 5, (4 / 0.8442) ** (1 / 3)
+cfg = md.PyMdConfig()
+cfg.box_size, cfg.target_temperature = n * a, None
+s = md.PyMdSimulation(cfg)
+b = w.PyMdBinding(cfg)
+for i in range(n):
+    for j in range(n):
+        for k in range(n):
+            for bx, by, bz in ((0, 0, 0), (0.5, 0.5, 0), (0.5, 0, 0.5), (0, 0.5, 0.5)):
+                p = [(i + bx) * a, (j + by) * a, (k + bz) * a]
+                v = [rng.uniform(-2.0, 2.0) for _ in range(3)]
+                s.set_velocity(s.add_atom(p, 0), v)
+                b.add_atom(*p, *v, 0)
+s.add_atom([1.0, 1.0, 1.0], 0)  # an interstitial, close to its neighbours
+b.add_atom(1.0, 1.0, 1.0, 0.0, 0.0, 0.0, 0)
+energies = []
+for _ in range(80):
+    s.step(0.005)
+    energies.append(s.potential_energy())
+b.run_steps(80, 0.005)
+print([x.hex() for x in s.all_positions() + s.all_velocities() + energies])
+print([x.hex() for x in b.get_positions_flat() + b.get_velocities_flat() + b.get_energies()])
+"""
+
+
+def test_every_vector_level_gives_the_same_bits():
+    out = support.outputs_per_simd_level(LIQUID_RUN)
+    first = next(iter(out.values()))
+    assert len(first.splitlines()) == 2
+    for level, text in out.items():
+        assert text == first, level

@@ -1,10 +1,14 @@
 #include "engine/solids/md/pair_pass.hpp"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "engine/common/simd.hpp"
+
+#if KINETRA_SIMD_X86
+#include <immintrin.h>
+#endif
 
 namespace kinetra::solids::md {
 namespace {
@@ -67,8 +71,6 @@ struct Stage {
   uint32_t* kept;
 };
 
-bool has_avx2() { return __builtin_cpu_supports("avx2"); }
-
 // Candidates from `done` on, scalar; returns the new kept count.
 size_t filter(const LjParams& p, const PairConstants& c, const double* pos, const double xj[3],
               const uint32_t* list, size_t m, const Stage& st, size_t done, size_t cnt) {
@@ -102,6 +104,7 @@ void pair_terms(const LjParams& p, const PairConstants& c, const Stage& st, size
   }
 }
 
+#if KINETRA_SIMD_X86
 // The same operations four lanes at a time (no fused multiply-add: the target adds only AVX2).
 struct PackTable {
   int32_t d[16][8];  // lane pairs of the kept doubles, in order
@@ -124,22 +127,20 @@ constexpr PackTable make_pack_table() {
 }
 constexpr PackTable kPack = make_pack_table();
 
-__attribute__((target("avx2"))) inline void store_packed(double* dst, __m256d v, __m256i perm) {
+KINETRA_TARGET_AVX2 inline void store_packed(double* dst, __m256d v, __m256i perm) {
   _mm256_storeu_pd(dst, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), perm)));
 }
 
 // min_image on four lanes: d - L where d > L/2, else d + L where d < -L/2, else d.
-__attribute__((target("avx2"))) inline __m256d image4(__m256d d, __m256d box, __m256d half,
-                                                      __m256d neg_half) {
+KINETRA_TARGET_AVX2 inline __m256d image4(__m256d d, __m256d box, __m256d half, __m256d neg_half) {
   const __m256d up = _mm256_add_pd(d, box), down = _mm256_sub_pd(d, box);
   const __m256d r = _mm256_blendv_pd(d, up, _mm256_cmp_pd(d, neg_half, _CMP_LT_OQ));
   return _mm256_blendv_pd(r, down, _mm256_cmp_pd(d, half, _CMP_GT_OQ));
 }
 
-__attribute__((target("avx2"))) size_t filter_avx2(const LjParams& p, const PairConstants& c,
-                                                   const double* pos, const double xj[3],
-                                                   const uint32_t* list, size_t m, const Stage& st,
-                                                   size_t& done) {
+KINETRA_TARGET_AVX2 size_t filter_avx2(const LjParams& p, const PairConstants& c, const double* pos,
+                                       const double xj[3], const uint32_t* list, size_t m,
+                                       const Stage& st, size_t& done) {
   const __m256d box = _mm256_set1_pd(p.box_size);
   const __m256d half = _mm256_set1_pd(c.half_box);
   const __m256d neg_half = _mm256_set1_pd(-c.half_box);
@@ -184,8 +185,8 @@ __attribute__((target("avx2"))) size_t filter_avx2(const LjParams& p, const Pair
 }
 
 // Returns how many leading kept pairs it handled (a multiple of four).
-__attribute__((target("avx2"))) size_t pair_terms_avx2(const LjParams& p, const PairConstants& c,
-                                                       const Stage& st, size_t cnt) {
+KINETRA_TARGET_AVX2 size_t pair_terms_avx2(const LjParams& p, const PairConstants& c,
+                                           const Stage& st, size_t cnt) {
   const __m256d sig2 = _mm256_set1_pd(c.sig2), two = _mm256_set1_pd(2.0),
                 k24 = _mm256_set1_pd(24.0), eps = _mm256_set1_pd(p.epsilon),
                 four = _mm256_set1_pd(4.0), one = _mm256_set1_pd(1.0),
@@ -206,6 +207,17 @@ __attribute__((target("avx2"))) size_t pair_terms_avx2(const LjParams& p, const 
   }
   return u;
 }
+#else
+size_t filter_avx2(const LjParams&, const PairConstants&, const double*, const double*,
+                   const uint32_t*, size_t, const Stage&, size_t& done) {
+  done = 0;
+  return 0;
+}
+size_t pair_terms_avx2(const LjParams&, const PairConstants&, const Stage&, size_t) { return 0; }
+#endif
+
+// AVX2 and above run the four-lane filter and pair terms.
+bool four_lanes() { return simd::level() != simd::Level::kBaseline; }
 
 }  // namespace
 
@@ -278,21 +290,10 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
     return c;
   };
 
-  cell_of_.resize(n);
-  cell_start_.assign(ncells + 1, 0);
-  for (size_t i = 0; i < n; ++i) {
-    const size_t c = (cell_coord(pos[3 * i]) * nc + cell_coord(pos[3 * i + 1])) * nc +
-                     cell_coord(pos[3 * i + 2]);
-    cell_of_[i] = static_cast<uint32_t>(c);
-    ++cell_start_[c + 1];
-  }
-  for (size_t c = 0; c < ncells; ++c) cell_start_[c + 1] += cell_start_[c];
-  cell_atoms_.resize(n);
-  {
-    std::vector<uint32_t>& fill = scratch_;
-    fill.assign(cell_start_.begin(), cell_start_.end() - 1);
-    for (size_t i = 0; i < n; ++i) cell_atoms_[fill[cell_of_[i]]++] = static_cast<uint32_t>(i);
-  }
+  cells_.build(ncells, n, [&](size_t i) {
+    return (cell_coord(pos[3 * i]) * nc + cell_coord(pos[3 * i + 1])) * nc +
+           cell_coord(pos[3 * i + 2]);
+  });
 
   offsets_.assign(n + 1, 0);
   partners_.clear();
@@ -304,17 +305,16 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
   within.lo = -std::numeric_limits<double>::infinity();
   // 27 cells hold at most n atoms together; the longest 27-cell run bounds every buffer.
   size_t most = 0;
-  for (size_t c = 0; c < ncells; ++c)
-    most = std::max<size_t>(most, cell_start_[c + 1] - cell_start_[c]);
+  for (size_t c = 0; c < ncells; ++c) most = std::max(most, cells_.size(c));
   const size_t bstride = std::min(27 * most, n) + 4;
   candidates_.resize(bstride);
   build_buf_.resize(4 * bstride);
   build_kept_.resize(bstride);
   const Stage st{build_buf_.data(), build_buf_.data() + bstride, build_buf_.data() + 2 * bstride,
                  build_buf_.data() + 3 * bstride, build_kept_.data()};
-  static const bool wide = has_avx2();
+  const bool wide = four_lanes();
   for (size_t j = 0; j < n; ++j) {
-    const uint32_t cj = cell_of_[j];
+    const uint32_t cj = cells_.key(j);
     const size_t cz = cj % nc, cy = (cj / nc) % nc, cx = cj / (nc * nc);
     const double xj[3] = {pos[3 * j], pos[3 * j + 1], pos[3 * j + 2]};
     const size_t first = partners_.size();
@@ -327,8 +327,8 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
         for (size_t oz = 0; oz < 3; ++oz) {
           const size_t z = (cz + nc + oz - 1) % nc;
           const size_t c = (x * nc + y) * nc + z;
-          const uint32_t* b = cell_atoms_.data() + cell_start_[c];
-          const uint32_t* e = cell_atoms_.data() + cell_start_[c + 1];
+          const uint32_t* b = cells_.items() + cells_.begin(c);
+          const uint32_t* e = cells_.items() + cells_.end(c);
           const uint32_t* it = std::upper_bound(b, e, static_cast<uint32_t>(j));
           std::copy(it, e, candidates_.data() + m);
           m += static_cast<size_t>(e - it);
@@ -369,7 +369,7 @@ double PairPass::compute(const LjParams& p, const std::vector<double>& pos,
   const size_t n = pos.size() / 3;
   Stage st{buf_.data(), buf_.data() + stride_, buf_.data() + 2 * stride_, buf_.data() + 3 * stride_,
            kept_.data()};
-  static const bool wide = has_avx2();
+  const bool wide = four_lanes();
   double energy = 0.0;
   // Per atom j: the separations of all listed partners, keeping those that pass the cut-off
   // test; the force factor and pair energy of the kept pairs; then their sums in list order.

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/common/cell_lists.hpp"
+
 namespace kinetra::solids::md {
 
 struct LjParams {
@@ -48,7 +50,7 @@ class PairPass {
   std::vector<size_t> offsets_;   // partners of j: partners_[offsets_[j] .. offsets_[j + 1])
   std::vector<uint32_t> partners_;
   // Scratch of the build, kept to avoid reallocating.
-  std::vector<uint32_t> cell_of_, cell_start_, cell_atoms_, scratch_;
+  CellLists cells_;
   // Per-atom buffers of the pair pass, sized to the longest partner list.
   size_t max_partners_ = 0;
   size_t stride_ = 0;
