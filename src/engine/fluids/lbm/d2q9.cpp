@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/common/errors.hpp"
+#include "engine/common/simd.hpp"
 #include "engine/fluids/lbm/d2q9_kernel.hpp"
 #include "engine/fluids/lbm/lattice.hpp"
 
@@ -48,11 +49,18 @@ struct BgkForced {
   }
 };
 
-KINETRA_LBM_CLONES void fused_pass(const double* src, double* dst, size_t stride, size_t W,
-                                   size_t H, const uint8_t* kinds, size_t rows,
-                                   const BgkForced<true>& fast, const BgkForced<false>& exact) {
+[[gnu::always_inline]] inline void pass_body(const double* src, double* dst, size_t stride,
+                                             size_t W, size_t H, const uint8_t* kinds, size_t rows,
+                                             const BgkForced<true>& fast,
+                                             const BgkForced<false>& exact) {
   fused_rows<true>(src, dst, stride, W, H, kinds, 0, rows, fast, exact);
 }
+// One compilation per vector level; -ffp-contract=off holds in each, so all give the same bits.
+KINETRA_SIMD_DISPATCH(void, fused_pass, pass_body,
+                      (const double* src, double* dst, size_t stride, size_t W, size_t H,
+                       const uint8_t* kinds, size_t rows, const BgkForced<true>& fast,
+                       const BgkForced<false>& exact),
+                      (src, dst, stride, W, H, kinds, rows, fast, exact))
 
 }  // namespace
 

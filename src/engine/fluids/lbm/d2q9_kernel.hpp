@@ -17,10 +17,6 @@ namespace kinetra::fluids::lbm::d2q9 {
 
 inline constexpr uint8_t kWallByte = 1;
 
-// The fused passes are compiled for the widest vectors the processor offers and picked at load
-// time; -ffp-contract=off holds in every clone, so all of them give the same bits.
-#define KINETRA_LBM_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-
 [[gnu::always_inline]] inline bool all_finite(const double* v, size_t n) {
   int64_t ok = 1;
   for (size_t i = 0; i < n; ++i) ok &= is_finite(v[i]);

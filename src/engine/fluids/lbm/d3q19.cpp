@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/common/simd.hpp"
 #include "engine/fluids/lbm/lattice.hpp"
 
 namespace kinetra::fluids::lbm {
@@ -110,11 +111,9 @@ template <bool kWalls>
   if (!ok) fused_row<kWalls>(s, d, b, nx, exact);
 }
 
-// The fused passes are compiled for the widest vectors the processor offers and picked at load
-// time; -ffp-contract=off holds in every clone, so all of them give the same bits.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void fused_pass(
-    const double* src, double* dst, size_t ps, size_t nx, size_t ny, size_t nz,
-    const uint8_t* boundary, const Bgk3<true>& fast, const Bgk3<false>& exact) {
+[[gnu::always_inline]] inline void pass_body(const double* src, double* dst, size_t ps, size_t nx,
+                                             size_t ny, size_t nz, const uint8_t* boundary,
+                                             const Bgk3<true>& fast, const Bgk3<false>& exact) {
   for (size_t z = 0; z < nz; ++z) {
     for (size_t y = 0; y < ny; ++y) {
       const size_t row = nx * (y + ny * z);
@@ -135,6 +134,12 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void fused_pass(
     }
   }
 }
+
+// One compilation per vector level; -ffp-contract=off holds in each, so all give the same bits.
+KINETRA_SIMD_DISPATCH(void, fused_pass, pass_body,
+                      (const double* src, double* dst, size_t ps, size_t nx, size_t ny, size_t nz,
+                       const uint8_t* boundary, const Bgk3<true>& fast, const Bgk3<false>& exact),
+                      (src, dst, ps, nx, ny, nz, boundary, fast, exact))
 
 }  // namespace
 

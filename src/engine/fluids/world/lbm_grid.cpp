@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/common/simd.hpp"
 #include "engine/fluids/lbm/d2q9_kernel.hpp"
 #include "engine/fluids/lbm/lattice.hpp"
 
@@ -39,11 +40,16 @@ struct BgkShifted {
   }
 };
 
-KINETRA_LBM_CLONES void fused_pass(const double* src, double* dst, size_t stride, size_t W,
-                                   size_t H, const BgkShifted<true>& fast,
-                                   const BgkShifted<false>& exact) {
+[[gnu::always_inline]] inline void pass_body(const double* src, double* dst, size_t stride,
+                                             size_t W, size_t H, const BgkShifted<true>& fast,
+                                             const BgkShifted<false>& exact) {
   fused_rows<false>(src, dst, stride, W, H, nullptr, 0, H, fast, exact);
 }
+// One compilation per vector level; -ffp-contract=off holds in each, so all give the same bits.
+KINETRA_SIMD_DISPATCH(void, fused_pass, pass_body,
+                      (const double* src, double* dst, size_t stride, size_t W, size_t H,
+                       const BgkShifted<true>& fast, const BgkShifted<false>& exact),
+                      (src, dst, stride, W, H, fast, exact))
 
 }  // namespace
 
