@@ -103,6 +103,8 @@ void check_instance(PyObject* o, ClassInfo& info) {
 
 // ---- attributes
 // ----------------------------------------------------------------------------------
+namespace detail {
+
 void raise_no_deleter() { raise(PyExc_AttributeError, "property has no deleter"); }
 
 int no_setter(PyObject* self, PyObject* value, void* closure) {
@@ -115,6 +117,8 @@ int no_setter(PyObject* self, PyObject* value, void* closure) {
                pi->name.c_str(), Py_TYPE(self)->tp_name);
   return -1;
 }
+
+}  // namespace detail
 
 // ---- enumerations
 // --------------------------------------------------------------------------------
@@ -165,7 +169,8 @@ PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) {
 
 }  // namespace
 
-void define_enum(ClassInfo& info, const char* doc, std::initializer_list<const char*> names) {
+void detail::define_enum(ClassInfo& info, const char* doc,
+                         std::initializer_list<const char*> names) {
   info.doc = doc;
   info.is_enum = true;
   for (const char* n : names) info.enum_names.push_back(n);
@@ -387,7 +392,7 @@ void Module::add_submodule(Module& sub) {
   add(a, sub.m_);
 }
 
-PyObject* new_function(PyMethodDef& def, PyObject* module) {
+PyObject* detail::new_function(PyMethodDef& def, PyObject* module) {
   PyObject* modname = PyModule_GetNameObject(module);
   if (!modname) throw PyErrSet{};
   PyObject* f = PyCFunction_NewEx(&def, nullptr, modname);
