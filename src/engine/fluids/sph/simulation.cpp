@@ -9,23 +9,10 @@
 namespace kinetra::fluids::sph {
 
 namespace {
-inline double dist2(const Vec3& a, const Vec3& b) {
-  const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-  return dx * dx + dy * dy + dz * dz;
-}
 inline double norm(const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 // Ascending, with NaN distances after every number.
 inline bool dist_less(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
 }  // namespace
-
-size_t PySphSimulation::add_particle(const Vec3& pos) {
-  const size_t i = p_.positions.size();
-  p_.positions.push_back(pos);
-  p_.velocities.push_back({0.0, 0.0, 0.0});
-  p_.densities.push_back(config_.rest_density);
-  p_.pressures.push_back(0.0);
-  return i;
-}
 
 size_t PySphSimulation::add_particle_with_velocity(const Vec3& pos, const Vec3& vel) {
   const size_t i = add_particle(pos);
@@ -39,48 +26,15 @@ std::pair<size_t, size_t> PySphSimulation::add_particles(const std::vector<Vec3>
   return {start, p_.positions.size()};
 }
 
-void PySphSimulation::add_particle_block(const Vec3& origin, size_t nx, size_t ny, size_t nz,
-                                         double dx) {
-  if (nx == 0 || ny == 0 || nz == 0) return;
-  reserve_block(p_, nx, ny, nz);
-  for (size_t iz = 0; iz < nz; ++iz)
-    for (size_t iy = 0; iy < ny; ++iy)
-      for (size_t ix = 0; ix < nx; ++ix)
-        add_particle({origin[0] + static_cast<double>(ix) * dx,
-                      origin[1] + static_cast<double>(iy) * dx,
-                      origin[2] + static_cast<double>(iz) * dx});
-}
-
 void PySphSimulation::step(double dt) {
-  if (!p_.positions.empty()) sph_step(p_, config_, PressureLaw::Relative, dt, ws_);
+  advance(PressureLaw::Relative, dt);
   time_ += dt;
   ++step_count_;
 }
 
-std::optional<Vec3> PySphSimulation::position(size_t i) const {
-  if (i >= p_.positions.size()) return std::nullopt;
-  return p_.positions[i];
-}
-std::optional<Vec3> PySphSimulation::velocity(size_t i) const {
-  if (i >= p_.velocities.size()) return std::nullopt;
-  return p_.velocities[i];
-}
-std::optional<double> PySphSimulation::density(size_t i) const {
-  if (i >= p_.densities.size()) return std::nullopt;
-  return p_.densities[i];
-}
 void PySphSimulation::set_velocity(size_t i, const Vec3& vel) {
   if (i < p_.velocities.size()) p_.velocities[i] = vel;
 }
-
-static std::vector<double> flatten(const std::vector<Vec3>& v) {
-  std::vector<double> out;
-  out.reserve(3 * v.size());
-  for (const Vec3& x : v) out.insert(out.end(), x.begin(), x.end());
-  return out;
-}
-std::vector<double> PySphSimulation::all_positions() const { return flatten(p_.positions); }
-std::vector<double> PySphSimulation::all_velocities() const { return flatten(p_.velocities); }
 
 double PySphSimulation::max_density() const {
   double m = -std::numeric_limits<double>::infinity();

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/fluids/sph/step.hpp"
+#include "engine/fluids/sph/particle_fluid.hpp"
 
 namespace kinetra::fluids::sph {
 
@@ -21,26 +21,17 @@ struct PySphConfig {
   static PySphConfig gas() { return {SphParams{0.2, 1.2, 50.0, 1.81e-5, {0.0, 0.0, 0.0}, 0.001}}; }
 };
 
-class PySphSimulation {
+class PySphSimulation : public ParticleFluid {
  public:
-  explicit PySphSimulation(const PySphConfig& config) : config_(config.params) {}
+  explicit PySphSimulation(const PySphConfig& config) : ParticleFluid(config.params) {}
 
-  size_t add_particle(const Vec3& pos);
   size_t add_particle_with_velocity(const Vec3& pos, const Vec3& vel);
   std::pair<size_t, size_t> add_particles(const std::vector<Vec3>& positions);
-  void add_particle_block(const Vec3& origin, size_t nx, size_t ny, size_t nz, double dx);
   void step(double dt);
 
-  double time() const { return time_; }
   uint64_t step_count() const { return step_count_; }
-  size_t particle_count() const { return p_.positions.size(); }
 
-  std::optional<Vec3> position(size_t i) const;
-  std::optional<Vec3> velocity(size_t i) const;
-  std::optional<double> density(size_t i) const;
   void set_velocity(size_t i, const Vec3& vel);
-  std::vector<double> all_positions() const;
-  std::vector<double> all_velocities() const;
   const std::vector<double>& densities() const { return p_.densities; }
   const std::vector<double>& pressures() const { return p_.pressures; }
   double max_density() const;
@@ -66,11 +57,7 @@ class PySphSimulation {
  private:
   size_t count_within(size_t i, double r) const;
 
-  Particles p_;
-  SphParams config_;
-  double time_ = 0.0;
   uint64_t step_count_ = 0;
-  StepWorkspace ws_;
 };
 
 }  // namespace kinetra::fluids::sph

@@ -12,9 +12,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/common/cell_lists.hpp"
+
 namespace kinetra::fluids::sph {
 
 using Vec3 = std::array<double, 3>;
+
+/// Squared distance with the operations (and so the rounding) of every sum the step adds.
+inline double dist2(const Vec3& a, const Vec3& b) {
+  const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+  return dx * dx + dy * dy + dz * dz;
+}
 
 struct SphParams {
   double h = 0.1;
@@ -44,10 +52,7 @@ void reserve_block(Particles& p, size_t nx, size_t ny, size_t nz);
 struct StepWorkspace {
   std::vector<uint32_t> nb_start;
   std::vector<uint32_t> nb;
-  std::vector<uint32_t> cell_start;
-  std::vector<uint32_t> cell_items;
-  std::vector<uint32_t> cell_of;
-  std::vector<uint32_t> fill;
+  CellLists cells;
   std::vector<double> cell_x, cell_y, cell_z;  // positions in cell order
   std::vector<std::array<uint32_t, 3>> coord;
   std::vector<Vec3> acc;
