@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "bind/bind.hpp"
+#include "engine/common/cancel.hpp"
 #include "pythread.h"
 
 namespace kinetra::bind {
@@ -349,7 +350,18 @@ PyObject* class_object(ClassInfo& info) {
 
 // ---- modules
 // -------------------------------------------------------------------------------------
-Module::Module(PyObject* m) : m_(m) { Py_XINCREF(m_); }
+namespace {
+// Runs pending signal handlers; a handler that raised (Ctrl-C's KeyboardInterrupt) stops the loop.
+// Engine loops poll it only on the calling thread, which holds the interpreter lock.
+bool signal_raised() { return PyErr_CheckSignals() != 0; }
+}  // namespace
+
+// Every extension module built on this layer is filled through a Module, so from its import on
+// the engine's long loops stop at Ctrl-C.
+Module::Module(PyObject* m) : m_(m) {
+  Py_XINCREF(m_);
+  set_cancel_hook(&signal_raised);
+}
 Module::~Module() { Py_XDECREF(m_); }
 
 Module Module::create(const char* name) {

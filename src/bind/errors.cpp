@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "bind/core.hpp"
+#include "engine/common/cancel.hpp"
 
 namespace kinetra::bind {
 
@@ -84,6 +85,35 @@ void set_message(PyObject* type, const kinetra::Exception& e) {
   }
 }
 
+// The class Python itself gives this error number (OSError's constructor picks it from errno),
+// built with the one-argument text and `errno` set; strerror stays None so that str() is the text.
+void set_os_error(const kinetra::OsError& e) {
+  PyObject* type = PyExc_OSError;
+  PyObject* probe = nullptr;
+  if (e.error_number() != 0) {
+    probe = PyObject_CallFunction(PyExc_OSError, "is", e.error_number(), "");
+    if (!probe) return;
+    type = reinterpret_cast<PyObject*>(Py_TYPE(probe));
+  }
+  const std::string& m = e.message();
+  PyObject* exc = nullptr;
+  if (PyObject* msg =
+          PyUnicode_DecodeUTF8(m.data(), static_cast<Py_ssize_t>(m.size()), "replace")) {
+    exc = PyObject_CallOneArg(type, msg);
+    Py_DECREF(msg);
+  }
+  if (exc && e.error_number() != 0) {
+    PyObject* n = PyLong_FromLong(e.error_number());
+    if (!n || PyObject_SetAttrString(exc, "errno", n) < 0) Py_CLEAR(exc);
+    Py_XDECREF(n);
+  }
+  if (exc) {
+    PyErr_SetObject(type, exc);
+    Py_DECREF(exc);
+  }
+  Py_XDECREF(probe);
+}
+
 }  // namespace
 
 PyObject* translate_current() noexcept {
@@ -107,11 +137,15 @@ PyObject* translate_current() noexcept {
     set_message(PyExc_OverflowError, e);
   } catch (const kinetra::OsError& e) {
     // One argument, the system's text: not PyErr_SetFromErrno's "[Errno n]" form.
-    set_message(PyExc_OSError, e);
+    set_os_error(e);
   } catch (const kinetra::RuntimeError& e) {
     set_message(PyExc_RuntimeError, e);
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
+  } catch (const kinetra::Interrupted&) {
+    // The cancellation hook stopped a long loop between steps; its error (normally
+    // KeyboardInterrupt from a signal handler) is already set.
+    if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
   } catch (const kinetra::Panic& e) {
     if (PyObject* t = panic_type()) set_message(t, e);
   } catch (const std::exception& e) {

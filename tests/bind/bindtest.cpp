@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "bind/bind.hpp"
+#include "engine/common/cancel.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/common/text.hpp"
@@ -415,8 +416,11 @@ void add_errors(Module& m) {
     if (k == "bad_alloc") throw std::bad_alloc();
     if (k == "out_of_range") return std::vector<int>{}.at(3);
     if (k == "unknown") throw 42;
+    if (k == "interrupted") throw kinetra::Interrupted{};  // with no Python error set
     return 0;
   });
+  m.add_function("raise_os(err)", "Throws the engine's OsError for an error number.",
+                 [](int err) { throw kinetra::OsError::from_errno(err); });
   m.add_function("shared_error(kind)", "Throws the shared Error of the named kind.",
                  [](std::string k) {
                    using E = kinetra::Error;

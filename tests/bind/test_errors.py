@@ -1,4 +1,7 @@
 """Translation of the engine's exception kinds into Python exceptions."""
+import errno
+import os
+
 import pytest
 
 import kinetra_bindtest as bt
@@ -11,16 +14,17 @@ import kinetra_bindtest as bt
         ("key", KeyError, ("Unknown field: x. Valid fields: a, b",)),
         ("index", IndexError, ("tuple index out of range",)),
         ("overflow", OverflowError, ("too big",)),
-        ("os", OSError, ("No such file or directory (os error 2)",)),
+        ("os", FileNotFoundError, ("No such file or directory (os error 2)",)),
         ("runtime", RuntimeError, ("builder already consumed",)),
         ("error", RuntimeError, ("wrong array length: expected 3, got 2",)),
         ("bad_alloc", MemoryError, ()),
+        ("interrupted", KeyboardInterrupt, ()),  # a stopped loop whose hook set no error
     ],
 )
 def test_exception_kinds(kind, exc, args):
     with pytest.raises(exc) as e:
         bt.raise_kind(kind)
-    assert type(e.value) is exc  # OSError: not a subclass chosen from errno
+    assert type(e.value) is exc
     assert e.value.args == args
 
 
@@ -96,12 +100,25 @@ def test_os_errors(tmp_path):
     assert target.read_bytes() == "h\u00e9".encode()
     with pytest.raises(OSError) as e:
         bt.write_text(str(tmp_path / "missing" / "x.txt"), "a")
-    assert type(e.value) is OSError
+    assert type(e.value) is FileNotFoundError
     assert e.value.args == ("No such file or directory (os error 2)",)
-    assert e.value.errno is None  # one argument only, not the "[Errno n]" form
+    assert e.value.errno == errno.ENOENT
     # The path reaches the component with its NUL intact, and the component refuses it.
     with pytest.raises(OSError) as e:
         bt.write_text(str(tmp_path / "a\0b"), "a")
     assert type(e.value) is OSError
     assert e.value.args == ("file name contained an unexpected NUL byte",)
+    assert e.value.errno is None
     assert not (tmp_path / "a").exists()
+
+
+@pytest.mark.parametrize("err", sorted(errno.errorcode))
+def test_os_error_class_is_pythons_for_its_number(err):
+    # The class Python itself maps the number to (plain OSError where it maps none), the one
+    # "(os error n)" argument as its text, and the number in errno.
+    with pytest.raises(OSError) as e:
+        bt.raise_os(err)
+    assert type(e.value) is type(OSError(err, "x"))
+    text = f"{os.strerror(err)} (os error {err})"
+    assert e.value.args == (text,) and str(e.value) == text
+    assert e.value.errno == err and e.value.strerror is None and e.value.filename is None

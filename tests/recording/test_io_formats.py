@@ -1,5 +1,7 @@
 """The io submodule: VTK, trajectory, CSV and XYZ texts, readers, the dataset store, file writes."""
+import errno
 import math
+import os
 import struct
 
 import pytest
@@ -80,20 +82,29 @@ def test_vtk_write_to_file(tmp_path):
     lambda: io.PyVtkWriter("f").write_to_file,
     lambda: io.PyCsvWriter("f").write_to_file,
     lambda: io.PyTrajectoryWriter("f", "xyz").write_typed_to_file,
+], ids=["vtk", "csv", "trajectory"])
+@pytest.mark.parametrize("where, exc, err", [
+    ("missing/x", FileNotFoundError, errno.ENOENT),
+    (".", IsADirectoryError, errno.EISDIR),
+    ("file/x", NotADirectoryError, errno.ENOTDIR),
+    ("readonly/x", PermissionError, errno.EACCES),
+    ("a\0b", OSError, None),
 ])
-def test_file_write_errors(tmp_path, make):
-    write = make()
+def test_file_write_errors(tmp_path, make, where, exc, err):
+    # The class `except` clauses expect, errno set, and the one "(os error n)" text argument.
+    if exc is PermissionError and os.geteuid() == 0:
+        pytest.skip("root writes into a read-only directory")
+    (tmp_path / "file").write_bytes(b"")
+    (tmp_path / "readonly").mkdir(mode=0o500)
+    before = sorted(tmp_path.iterdir())
     with pytest.raises(OSError) as e:
-        write(str(tmp_path / "missing" / "x"))
-    assert type(e.value) is OSError  # one argument: no errno subclass
-    assert e.value.args == ("No such file or directory (os error 2)",)
-    with pytest.raises(OSError) as e:
-        write(str(tmp_path / "a\0b"))
-    assert e.value.args == ("file name contained an unexpected NUL byte",)
-    assert list(tmp_path.iterdir()) == []
-    with pytest.raises(OSError) as e:
-        write(str(tmp_path))
-    assert e.value.args == ("Is a directory (os error 21)",)
+        make()(str(tmp_path / where))
+    text = ("file name contained an unexpected NUL byte" if err is None
+            else f"{os.strerror(err)} (os error {err})")
+    assert type(e.value) is exc and e.value.errno == err
+    assert e.value.args == (text,) and str(e.value) == text
+    assert sorted(tmp_path.iterdir()) == before
+    assert (tmp_path / "file").read_bytes() == b""
 
 
 def test_argument_errors_leave_writer_unchanged():

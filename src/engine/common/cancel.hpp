@@ -31,4 +31,23 @@ inline void cancel_point() {
   detail::cancel_check();
 }
 
+/// cancel_point() for loops whose passes may cost less than the clock read: polls at the first
+/// pass, then once per `kBudget` units of work (cells, atoms, elements: a pass's size), so a
+/// pass over a tiny system does not pay a clock read each time.
+class CancelPoller {
+ public:
+  static constexpr uint64_t kBudget = 4096;
+  explicit CancelPoller(uint64_t work_per_pass) : work_(work_per_pass + 1) {}
+  void operator()() {
+    spent_ += work_;
+    if (spent_ < kBudget) return;
+    spent_ = 0;
+    cancel_point();
+  }
+
+ private:
+  uint64_t work_;
+  uint64_t spent_ = kBudget;
+};
+
 }  // namespace kinetra

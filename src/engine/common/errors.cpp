@@ -7,7 +7,7 @@
 namespace kinetra {
 
 OsError OsError::from_errno(int err) {
-  return OsError(std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")");
+  return OsError(std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")", err);
 }
 
 Error Error::invalid_handle(uint32_t h) {

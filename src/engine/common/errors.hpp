@@ -37,12 +37,17 @@ class IndexError : public Exception {
 class OverflowError : public Exception {
   using Exception::Exception;
 };
-/// A failed file-system operation; the message is "<strerror> (os error <n>)".  -> OSError
+/// A failed file-system operation; the message is "<strerror> (os error <n>)".  -> the OSError
+/// subclass of its error number, with `errno` set (plain OSError when the number is 0).
 class OsError : public Exception {
  public:
-  using Exception::Exception;
+  explicit OsError(std::string message, int err = 0) : Exception(std::move(message)), err_(err) {}
   /// Builds the message from an errno value.
   static OsError from_errno(int err);
+  int error_number() const noexcept { return err_; }
+
+ private:
+  int err_;
 };
 /// A builder used twice, and similar misuse.  -> RuntimeError
 class RuntimeError : public Exception {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/common/cancel.hpp"
+
 namespace kinetra::vehicle {
 
 PyRacingLine::PyRacingLine(std::vector<TrackPoint> points) : centerline(std::move(points)) {
@@ -50,7 +52,11 @@ void PyRacingLine::optimize_step(double alpha) {
 }
 
 void PyRacingLine::optimize(uint32_t n_iter, double alpha) {
-  for (uint32_t k = 0; k < n_iter; ++k) optimize_step(alpha);
+  CancelPoller poll(racing_line.size());
+  for (uint32_t k = 0; k < n_iter; ++k) {
+    poll();
+    optimize_step(alpha);
+  }
 }
 
 double PyRacingLine::curvature_at(size_t i) const {

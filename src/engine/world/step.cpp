@@ -1,6 +1,7 @@
 // The step: integration, contacts, sleep, time, in this order, in handle order throughout.
 #include <cmath>
 
+#include "engine/common/cancel.hpp"
 #include "engine/world/physics_world.hpp"
 
 namespace kinetra::world {
@@ -15,7 +16,11 @@ void PyPhysicsWorld::step(double dt) {
 void PyPhysicsWorld::step_substeps(double dt, uint32_t substeps) {
   const uint32_t n = substeps == 0 ? 1 : substeps;
   const double h = dt / static_cast<double>(n);
-  for (uint32_t k = 0; k < n; ++k) step(h);
+  CancelPoller poll(slots_.size());
+  for (uint32_t k = 0; k < n; ++k) {
+    poll();
+    step(h);
+  }
 }
 
 void PyPhysicsWorld::integrate(double dt) {

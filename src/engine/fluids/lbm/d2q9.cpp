@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/common/cancel.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/common/simd.hpp"
 #include "engine/fluids/lbm/d2q9_kernel.hpp"
@@ -130,7 +131,11 @@ void PyLbmSimulation::step() {
 }
 
 void PyLbmSimulation::run(uint64_t steps) {
-  for (uint64_t k = 0; k < steps; ++k) step();
+  CancelPoller poll(n_);
+  for (uint64_t k = 0; k < steps; ++k) {
+    poll();
+    step();
+  }
 }
 
 void PyLbmSimulation::set_boundary(uint64_t x, uint64_t y, LbmBoundary kind) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/common/cancel.hpp"
 #include "engine/common/simd.hpp"
 #include "engine/fluids/lbm/lattice.hpp"
 
@@ -182,7 +183,11 @@ void PyLbm3dSimulation::step() {
 }
 
 void PyLbm3dSimulation::run(uint64_t steps) {
-  for (uint64_t k = 0; k < steps; ++k) step();
+  CancelPoller poll(n_);
+  for (uint64_t k = 0; k < steps; ++k) {
+    poll();
+    step();
+  }
 }
 
 double PyLbm3dSimulation::density_at(uint64_t x, uint64_t y, uint64_t z) const {

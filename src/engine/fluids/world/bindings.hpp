@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/common/cancel.hpp"
 #include "engine/fluids/world/lbm_grid.hpp"
 #include "engine/fluids/world/sph_sim.hpp"
 
@@ -19,7 +20,11 @@ class PyLbmBinding {
 
   void step() { grid_.step(); }
   void run_steps(uint32_t n) {
-    for (uint32_t k = 0; k < n; ++k) grid_.step();
+    CancelPoller poll(grid_.cell_count());
+    for (uint32_t k = 0; k < n; ++k) {
+      poll();
+      grid_.step();
+    }
   }
   uint64_t cell_count() const { return grid_.cell_count(); }
   uint64_t grid_width() const { return grid_.width(); }
@@ -41,7 +46,11 @@ class PySphBinding {
 
   void step(double dt) { sim_.step(dt); }
   void run_steps(uint32_t n, double dt) {
-    for (uint32_t k = 0; k < n; ++k) sim_.step(dt);
+    CancelPoller poll(sim_.particle_count());
+    for (uint32_t k = 0; k < n; ++k) {
+      poll();
+      sim_.step(dt);
+    }
   }
   size_t add_particle(double x, double y, double z, double vx, double vy, double vz);
   size_t add_particle_at(double x, double y, double z);

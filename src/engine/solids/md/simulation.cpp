@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/common/cancel.hpp"
 #include "engine/solids/grow.hpp"
 
 namespace kinetra::solids::md {
@@ -98,7 +99,11 @@ void PyMdSimulation::step(double dt) {
 }
 
 void PyMdSimulation::run(double dt, uint64_t steps) {
-  for (uint64_t s = 0; s < steps; ++s) step(dt);
+  CancelPoller poll(atom_count());
+  for (uint64_t s = 0; s < steps; ++s) {
+    poll();
+    step(dt);
+  }
 }
 
 }  // namespace kinetra::solids::md

@@ -1,5 +1,7 @@
 #include "engine/solids/world_bindings/md_binding.hpp"
 
+#include "engine/common/cancel.hpp"
+
 namespace kinetra::solids::world_bindings {
 
 PyMdBinding PyMdBinding::new_default() {
@@ -20,7 +22,11 @@ size_t PyMdBinding::add_atom(double x, double y, double z, double vx, double vy,
 }
 
 void PyMdBinding::run_steps(uint32_t n_steps, double dt) {
-  for (uint32_t i = 0; i < n_steps; ++i) sim_.step(dt);
+  CancelPoller poll(sim_.atom_count());
+  for (uint32_t i = 0; i < n_steps; ++i) {
+    poll();
+    sim_.step(dt);
+  }
 }
 
 double PyMdBinding::kinetic_energy() const {
