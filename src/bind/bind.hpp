@@ -15,7 +15,8 @@
 //   }
 //   BIND_ENUM(kinetra::python::Kind, "Kind", "What kind of Thing.", "Small", "Large")
 //
-//   m.add_class<kinetra::python::Thing>();    // in the module's list, in registration order
+//   KINETRA_BIND_FORWARD(struct, kinetra::python, Thing)  // where a module lists it:
+//   m.add_class<kinetra::python::Thing>();                // in registration order
 // clang-format on
 //
 // Callables are captureless lambdas; each lambda expression registers one callable. A receiver or
@@ -213,6 +214,21 @@ void Module::add_function(const char* sig, const char* doc, F f) {
   namespace kinetra::bind {     \
   ClassInfo& bind_info(Tag<T>); \
   }
+
+/// Declares the bound record NS::NAME (KEY is struct or class) without its definition, so that a
+/// module's list can add it while only its own _api.cpp file sees the record (at global scope).
+#define KINETRA_BIND_FORWARD(KEY, NS, NAME) \
+  namespace NS {                            \
+  KEY NAME;                                 \
+  }                                         \
+  KINETRA_BIND_DECLARE(NS::NAME)
+
+/// The same for a bound enumeration (an `enum class NAME : int`).
+#define KINETRA_BIND_FORWARD_ENUM(NS, NAME) \
+  namespace NS {                            \
+  enum class NAME : int;                    \
+  }                                         \
+  KINETRA_BIND_DECLARE(NS::NAME)
 
 #define KINETRA_BIND_CLASS_IMPL(T, NAME, FN)                                  \
   static void FN(::kinetra::bind::Class<T>& c);                               \

@@ -3,7 +3,6 @@
 
 #include "bind/bind.hpp"
 #include "engine/dynamics/character_controller.hpp"
-#include "python/registry.hpp"
 
 using kinetra::dynamics::CharacterController;
 using Vec = std::array<double, 3>;
@@ -34,7 +33,3 @@ BIND_CLASS(kinetra::dynamics::CharacterController, "CharacterController") {
   c.method("set_step_offset($self, offset)", "Set the greatest height that can be stepped over.",
            [](CharacterController& k, double offset) { k.step_offset = offset; });
 }
-
-namespace kinetra::python {
-void add_character_controller(Module& m) { m.add_class<dynamics::CharacterController>(); }
-}  // namespace kinetra::python

@@ -4,7 +4,6 @@
 
 #include "bind/bind.hpp"
 #include "engine/dynamics/contact_cache.hpp"
-#include "python/registry.hpp"
 
 using kinetra::dynamics::CachedContactPoint;
 using kinetra::dynamics::ContactCache;
@@ -48,7 +47,3 @@ BIND_CLASS(kinetra::dynamics::ContactCache, "ContactCache") {
              return k.pairs_above_impulse_threshold_json(threshold);
            });
 }
-
-namespace kinetra::python {
-void add_contact_cache(Module& m) { m.add_class<dynamics::ContactCache>(); }
-}  // namespace kinetra::python

@@ -4,7 +4,6 @@
 
 #include "bind/bind.hpp"
 #include "engine/dynamics/material_table.hpp"
-#include "python/registry.hpp"
 
 using kinetra::dynamics::MaterialDef;
 using kinetra::dynamics::MaterialTable;
@@ -56,7 +55,3 @@ BIND_CLASS(kinetra::dynamics::MaterialTable, "MaterialTable") {
       [](const MaterialTable& t, uint32_t a, uint32_t b) { return t.contact_restitution(a, b); });
   c.method("summary($self)", "Summary string.", [](const MaterialTable& t) { return t.summary(); });
 }
-
-namespace kinetra::python {
-void add_material_table(Module& m) { m.add_class<dynamics::MaterialTable>(); }
-}  // namespace kinetra::python

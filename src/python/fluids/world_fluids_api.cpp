@@ -4,7 +4,6 @@
 #include "engine/fluids/world/bindings.hpp"
 #include "engine/fluids/world/lbm_grid.hpp"
 #include "engine/fluids/world/sph_sim.hpp"
-#include "python/registry.hpp"
 
 using kinetra::fluids::world::PyLbmBinding;
 using kinetra::fluids::world::PyLbmConfig;
@@ -165,12 +164,3 @@ BIND_CLASS(kinetra::fluids::world::PySphBinding, "PySphBinding") {
   c.method("get_speeds_flat($self)", "Speeds in particle order.",
            [](const PySphBinding& b) { return b.get_speeds_flat(); });
 }
-
-namespace kinetra::python {
-void add_world_lbm_config(Module& w) { w.add_class<PyLbmConfig>(); }
-void add_world_lbm_grid(Module& w) { w.add_class<PyLbmGrid>(); }
-void add_world_sph_config(Module& w) { w.add_class<PySphConfig>(); }
-void add_world_sph_sim(Module& w) { w.add_class<PySphSim>(); }
-void add_world_lbm_binding(Module& w) { w.add_class<PyLbmBinding>(); }
-void add_world_sph_binding(Module& w) { w.add_class<PySphBinding>(); }
-}  // namespace kinetra::python

@@ -9,7 +9,6 @@
 #include "bind/bind.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/geometry/navmesh.hpp"
-#include "python/registry.hpp"
 
 namespace kinetra::python {
 
@@ -53,7 +52,3 @@ BIND_CLASS(kinetra::python::PyNavMesh, "NavMesh") {
              return std::get<nm::Path>(result).to_json();
            });
 }
-
-namespace kinetra::python {
-void add_nav_mesh(Module& m) { m.add_class<PyNavMesh>(); }
-}  // namespace kinetra::python

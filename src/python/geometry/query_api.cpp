@@ -9,7 +9,6 @@
 
 #include "bind/bind.hpp"
 #include "engine/geometry/query_world.hpp"
-#include "python/registry.hpp"
 
 namespace kinetra::python {
 
@@ -95,7 +94,3 @@ BIND_CLASS(kinetra::python::PyQueryWorld, "QueryWorld") {
              return q::pairs_to_json(w.world.k_nearest(point, k, open_filter()));
            });
 }
-
-namespace kinetra::python {
-void add_query_world(Module& m) { m.add_class<PyQueryWorld>(); }
-}  // namespace kinetra::python

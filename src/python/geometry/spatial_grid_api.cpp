@@ -6,7 +6,6 @@
 
 #include "bind/bind.hpp"
 #include "engine/geometry/spatial_grid.hpp"
-#include "python/registry.hpp"
 
 namespace kinetra::python {
 
@@ -60,7 +59,3 @@ BIND_CLASS(kinetra::python::PySpatialGrid, "SpatialGrid") {
       "Every pair (smaller id, larger id) of entries at most radius apart.",
       [](const PySpatialGrid& g, double radius) { return g.grid.pairs_within_radius(radius); });
 }
-
-namespace kinetra::python {
-void add_spatial_grid(Module& m) { m.add_class<PySpatialGrid>(); }
-}  // namespace kinetra::python

@@ -1,7 +1,6 @@
 // EventBus: the Python face of the event queue. Bound to the thread that created it.
 #include "bind/bind.hpp"
 #include "engine/monitoring/event_bus.hpp"
-#include "python/registry.hpp"
 
 namespace kinetra::event_bus_api {
 struct PyEventBus {
@@ -35,7 +34,3 @@ BIND_CLASS(PyEventBus, "EventBus") {
   c.method("flush($self)", "Hands every pending event to every listener, then drops them.",
            [](PyEventBus& b) { b.bus.flush(); });
 }
-
-namespace kinetra::python {
-void add_event_bus(Module& m) { m.add_class<PyEventBus>(); }
-}  // namespace kinetra::python

@@ -1,7 +1,6 @@
 // ProfilerSession: the Python face of the frame profiler.
 #include "bind/bind.hpp"
 #include "engine/monitoring/profiler.hpp"
-#include "python/registry.hpp"
 
 using kinetra::monitoring::profiler::ProfilerSession;
 
@@ -22,7 +21,3 @@ BIND_CLASS(ProfilerSession, "ProfilerSession") {
   c.method("node_count($self)", "Number of scope records of the current frame.",
            [](const ProfilerSession& p) { return p.node_count(); });
 }
-
-namespace kinetra::python {
-void add_profiler_session(Module& m) { m.add_class<ProfilerSession>(); }
-}  // namespace kinetra::python

@@ -1,7 +1,6 @@
 // SimulationTime, PhysicsStats and TelemetrySession: the Python face of the telemetry window.
 #include "bind/bind.hpp"
 #include "engine/monitoring/telemetry.hpp"
-#include "python/registry.hpp"
 
 namespace kinetra::telemetry_api {
 /// Carries a step number and a time step into a PhysicsStats.
@@ -88,11 +87,3 @@ BIND_CLASS(TelemetrySession, "TelemetrySession") {
              return kinetra::bind::NdF64{std::move(v), {n}};
            });
 }
-
-namespace kinetra::python {
-void register_telemetry(Module& m) {
-  m.add_class<SimulationTime>();
-  m.add_class<PhysicsStats>();
-  m.add_class<TelemetrySession>();
-}
-}  // namespace kinetra::python

@@ -5,7 +5,6 @@
 #include "bind/bind.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/recording/replay.hpp"
-#include "python/registry.hpp"
 
 namespace kinetra::python {
 
@@ -105,13 +104,3 @@ BIND_CLASS(SimReplayerPy, "SimReplayer") {
              return kinetra::recording::step_json(p.record.steps[p.cursor++]);
            });
 }
-
-namespace kinetra::python {
-
-void register_replay(Module& m) {
-  m.add_class<SimRecorderPy>();
-  m.add_class<ReplayRecord>();
-  m.add_class<SimReplayerPy>();
-}
-
-}  // namespace kinetra::python

@@ -1,10 +1,9 @@
-// RollbackBuffer and ROLLBACK_LOCAL_PEER_ID: frames of byte snapshots and per-peer byte commands.
+// RollbackBuffer: frames of byte snapshots and per-peer byte commands.
 #include <cstdint>
 #include <unordered_map>
 
 #include "bind/bind.hpp"
 #include "engine/recording/rollback.hpp"
-#include "python/registry.hpp"
 
 using kinetra::recording::ByteRollbackBuffer;
 using kinetra::recording::ByteSeq;
@@ -47,12 +46,3 @@ BIND_CLASS(ByteRollbackBuffer, "RollbackBuffer") {
   c.method("snapshot_hash($self, tick)", "The snapshot hash of the frame of `tick`, or None.",
            [](const ByteRollbackBuffer& b, uint64_t tick) { return b.snapshot_hash(tick); });
 }
-
-namespace kinetra::python {
-
-void register_rollback(Module& m) {
-  m.add_class<ByteRollbackBuffer>();
-  m.add("ROLLBACK_LOCAL_PEER_ID", bind::cast(static_cast<unsigned long long>(UINT64_MAX)));
-}
-
-}  // namespace kinetra::python

@@ -4,7 +4,6 @@
 #include "bind/bind.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/recording/scene.hpp"
-#include "python/registry.hpp"
 
 namespace kinetra::python {
 
@@ -67,12 +66,3 @@ BIND_CLASS(SceneBuilderPy, "SceneBuilder") {
              return taken.build();
            });
 }
-
-namespace kinetra::python {
-
-void register_scene(Module& m) {
-  m.add_class<SceneDescription>();
-  m.add_class<SceneBuilderPy>();
-}
-
-}  // namespace kinetra::python

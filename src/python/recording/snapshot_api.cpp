@@ -3,7 +3,6 @@
 
 #include "bind/bind.hpp"
 #include "engine/recording/snapshot.hpp"
-#include "python/registry.hpp"
 
 using kinetra::recording::BodySnapshot;
 using kinetra::recording::SnapshotManager;
@@ -64,13 +63,3 @@ BIND_CLASS(SnapshotManager, "SnapshotManager") {
   c.method("latest_json($self)", "The most recently pushed snapshot as compact JSON, or None.",
            [](const SnapshotManager& m) { return m.latest_json(); });
 }
-
-namespace kinetra::python {
-
-void register_snapshot(Module& m) {
-  m.add_class<BodySnapshot>();
-  m.add_class<WorldSnapshot>();
-  m.add_class<SnapshotManager>();
-}
-
-}  // namespace kinetra::python

@@ -3,7 +3,6 @@
 
 #include "bind/bind.hpp"
 #include "engine/solids/truss/assembly.hpp"
-#include "python/registry.hpp"
 
 namespace truss = kinetra::solids::truss;
 
@@ -43,10 +42,3 @@ BIND_CLASS(kinetra::solids::truss::PyFemAssembly, "PyFemAssembly") {
   c.method("element_force($self, elem_idx)", "Axial force of a bar (N), or None.",
            [](const A& a, size_t e) { return a.element_force(e); });
 }
-
-namespace kinetra::python {
-
-void add_world_fem_bar_element(Module& w) { w.add_class<truss::FemBarElement>(); }
-void add_world_fem_assembly(Module& w) { w.add_class<truss::PyFemAssembly>(); }
-
-}  // namespace kinetra::python

@@ -4,7 +4,6 @@
 #include "bind/bind.hpp"
 #include "engine/solids/world_bindings/fem_binding.hpp"
 #include "engine/solids/world_bindings/md_binding.hpp"
-#include "python/registry.hpp"
 #include "python/solids/types.hpp"
 
 namespace wb = kinetra::solids::world_bindings;
@@ -88,10 +87,3 @@ BIND_CLASS(kinetra::solids::world_bindings::PyMdBinding, "PyMdBinding") {
            "Set the thermostat target (negative and NaN give 0.0).",
            [](B& b, double t) { b.set_target_temperature(t); });
 }
-
-namespace kinetra::python {
-
-void add_world_md_binding(Module& w) { w.add_class<wb::PyMdBinding>(); }
-void add_world_fem_binding(Module& w) { w.add_class<wb::PyFemBinding>(); }
-
-}  // namespace kinetra::python

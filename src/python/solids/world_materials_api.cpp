@@ -88,10 +88,6 @@ BIND_CLASS(kinetra::solids::world_bindings::MaterialProperties, "MaterialPropert
 
 namespace kinetra::python {
 
-void add_world_material_class(Module& w) { w.add_class<wb::MaterialClass>(); }
-void add_world_material(Module& w) { w.add_class<wb::PyMaterial>(); }
-void add_world_material_properties(Module& w) { w.add_class<wb::MaterialProperties>(); }
-
 void add_world_material_functions(Module& w) {
   using P = wb::MaterialProperties;
   w.add_function("py_query_material(name)",

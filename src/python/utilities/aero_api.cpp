@@ -3,7 +3,6 @@
 
 #include "bind/bind.hpp"
 #include "engine/utilities/aero.hpp"
-#include "python/registry.hpp"
 
 namespace kinetra::python {
 /// Python `AeroCoefficients`: the aerodynamic values of a wing.
@@ -92,11 +91,3 @@ BIND_CLASS(AeroSystem, "AeroSystem") {
   c.method("apply_json($self)", "JSON list of {force, torque} per entry, in insertion order.",
            [](const AeroSystem& s) { return s.apply_json(); });
 }
-
-namespace kinetra::python {
-void register_aero(Module& m) {
-  m.add_class<AeroCoefficients>();
-  m.add_class<WingParams>();
-  m.add_class<AeroSystem>();
-}
-}  // namespace kinetra::python

@@ -4,7 +4,6 @@
 
 #include "bind/bind.hpp"
 #include "engine/utilities/animation.hpp"
-#include "python/registry.hpp"
 
 using kinetra::utilities::AnimationPlayer;
 using kinetra::utilities::QuatTrack;
@@ -74,11 +73,3 @@ BIND_CLASS(AnimationPlayer, "AnimationPlayer") {
   c.method("step_json($self, dt)", "Advances the clock by dt; JSON list of the body states.",
            [](AnimationPlayer& p, double dt) { return p.step_json(dt); });
 }
-
-namespace kinetra::python {
-void register_animation(Module& m) {
-  m.add_class<Vec3Track>();
-  m.add_class<QuatTrack>();
-  m.add_class<AnimationPlayer>();
-}
-}  // namespace kinetra::python

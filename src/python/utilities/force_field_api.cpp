@@ -3,7 +3,6 @@
 
 #include "bind/bind.hpp"
 #include "engine/utilities/force_field.hpp"
-#include "python/registry.hpp"
 
 using kinetra::utilities::ForceFieldAabbRegion;
 using kinetra::utilities::ForceFieldSystem;
@@ -73,10 +72,3 @@ BIND_CLASS(ForceFieldSystem, "ForceFieldSystem") {
   c.method("active_count($self)", "Number of enabled fields with a non-zero scale.",
            [](const ForceFieldSystem& s) { return s.active_count(); });
 }
-
-namespace kinetra::python {
-void register_force_field(Module& m) {
-  m.add_class<ForceFieldAabbRegion>();
-  m.add_class<ForceFieldSystem>();
-}
-}  // namespace kinetra::python

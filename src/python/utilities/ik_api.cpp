@@ -4,7 +4,6 @@
 
 #include "bind/bind.hpp"
 #include "engine/utilities/ik.hpp"
-#include "python/registry.hpp"
 
 using kinetra::utilities::IkChain;
 using kinetra::utilities::IkMethod;
@@ -36,7 +35,3 @@ BIND_CLASS(IkChain, "IkChain") {
            "Analytic solve of a two-bone chain; JSON as for solve_fabrik_json.",
            [](IkChain& k, V3 target) { return k.solve_json(IkMethod::TwoBone, target); });
 }
-
-namespace kinetra::python {
-void add_ik_chain(Module& m) { m.add_class<IkChain>(); }
-}  // namespace kinetra::python

@@ -50,10 +50,8 @@ BIND_CLASS(PySpringFollower3, "SpringFollower3") {
 }
 
 namespace kinetra::python {
-void register_interpolation(Module& m) {
+void add_interpolation_functions(Module& m) {
   namespace u = utilities;
-  m.add_class<SpringFollower>();
-  m.add_class<PySpringFollower3>();
   m.add_function("lerp(a, b, t)", "(b - a) * t + a, without clamping t.",
                  [](double a, double b, double t) { return u::lerp(a, b, t); });
   m.add_function("lerp3(a, b, t)", "Per-component lerp of two 3-vectors.",

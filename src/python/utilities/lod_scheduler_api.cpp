@@ -6,7 +6,6 @@
 #include "bind/bind.hpp"
 #include "engine/utilities/lod.hpp"
 #include "engine/utilities/scheduler.hpp"
-#include "python/registry.hpp"
 
 using kinetra::utilities::LodSystem;
 using kinetra::utilities::Scheduler;
@@ -81,8 +80,3 @@ BIND_CLASS(Scheduler, "Scheduler") {
   c.method("auto_sleep_step($self)", "Counts slow calls; returns the ids put to sleep now.",
            [](Scheduler& s) { return s.auto_sleep_step(); });
 }
-
-namespace kinetra::python {
-void add_lod_system(Module& m) { m.add_class<LodSystem>(); }
-void add_scheduler(Module& m) { m.add_class<Scheduler>(); }
-}  // namespace kinetra::python

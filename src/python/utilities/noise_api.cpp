@@ -6,7 +6,6 @@
 #include "engine/common/errors.hpp"
 #include "engine/common/memory.hpp"
 #include "engine/utilities/noise.hpp"
-#include "python/registry.hpp"
 
 using kinetra::utilities::FractalNoise;
 using kinetra::utilities::ValueNoise3D;
@@ -57,8 +56,3 @@ BIND_CLASS(FractalNoise, "FractalNoise") {
   c.method("ridged($self, x, y, z)", "1 - turbulence, in [0, 1].",
            [](const FractalNoise& n, double x, double y, double z) { return n.ridged(x, y, z); });
 }
-
-namespace kinetra::python {
-void add_value_noise_3d(Module& m) { m.add_class<ValueNoise3D>(); }
-void add_fractal_noise(Module& m) { m.add_class<FractalNoise>(); }
-}  // namespace kinetra::python

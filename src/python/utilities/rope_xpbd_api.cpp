@@ -5,7 +5,6 @@
 #include "bind/bind.hpp"
 #include "engine/utilities/rope.hpp"
 #include "engine/utilities/xpbd.hpp"
-#include "python/registry.hpp"
 
 using kinetra::utilities::Rope;
 using kinetra::utilities::XpbdSolver;
@@ -64,8 +63,3 @@ BIND_CLASS(XpbdSolver, "XpbdSolver") {
   c.method("all_positions($self)", "Flat list x0, y0, z0, x1, ... of all positions.",
            [](const XpbdSolver& s) { return s.position; });
 }
-
-namespace kinetra::python {
-void add_rope(Module& m) { m.add_class<Rope>(); }
-void add_xpbd_solver(Module& m) { m.add_class<XpbdSolver>(); }
-}  // namespace kinetra::python

@@ -7,7 +7,6 @@
 #include "bind/bind.hpp"
 #include "engine/utilities/buoyancy.hpp"
 #include "engine/utilities/trigger.hpp"
-#include "python/registry.hpp"
 
 using kinetra::utilities::BuoyancyWorld;
 using kinetra::utilities::TriggerWorld;
@@ -98,8 +97,3 @@ BIND_CLASS(BuoyancyWorld, "BuoyancyWorld") {
              return u::buoyancy_forces_to_json(w.apply(bs));
            });
 }
-
-namespace kinetra::python {
-void add_trigger_world(Module& m) { m.add_class<TriggerWorld>(); }
-void add_buoyancy_world(Module& m) { m.add_class<BuoyancyWorld>(); }
-}  // namespace kinetra::python

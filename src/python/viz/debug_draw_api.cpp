@@ -1,7 +1,6 @@
 // Top-level DrawList and DebugDrawSession.
 #include "bind/bind.hpp"
 #include "engine/viz/debug_draw.hpp"
-#include "python/registry.hpp"
 
 namespace v = kinetra::viz;
 using v::DrawColor;
@@ -79,10 +78,3 @@ BIND_CLASS(kinetra::viz::DebugDrawSession, "DebugDrawSession") {
              return kinetra::bind::NdF64{std::move(flat), {n, 3}};
            });
 }
-
-namespace kinetra::python {
-void register_debug_draw(Module& m) {
-  m.add_class<viz::DrawList>();
-  m.add_class<viz::DebugDrawSession>();
-}
-}  // namespace kinetra::python

@@ -1,7 +1,6 @@
 // world.ConstraintType and world.PyConstraint.
 #include "bind/bind.hpp"
 #include "engine/world/constraint_record.hpp"
-#include "python/registry.hpp"
 
 using kinetra::world::ConstraintType;
 using kinetra::world::PyConstraint;
@@ -30,8 +29,3 @@ BIND_CLASS(kinetra::world::PyConstraint, "PyConstraint") {
   c.method("set_enabled($self, enabled)", "Enable or disable the constraint.",
            [](PyConstraint& k, bool enabled) { k.enabled = enabled; });
 }
-
-namespace kinetra::python {
-void add_world_constraint_type(Module& w) { w.add_class<ConstraintType>(); }
-void add_world_constraint(Module& w) { w.add_class<PyConstraint>(); }
-}  // namespace kinetra::python

@@ -3,7 +3,6 @@
 
 #include "bind/bind.hpp"
 #include "engine/common/errors.hpp"
-#include "python/registry.hpp"
 #include "python/world/types.hpp"
 
 using kinetra::bind::as_tuple;
@@ -391,9 +390,3 @@ BIND_CLASS(kinetra::python::PhysicsWorld, "PhysicsWorld") {
         w.world.time(), g[0], g[1], g[2]);
   });
 }
-
-namespace kinetra::python {
-void add_rigid_body_config(Module& m) { m.add_class<RigidBodyConfig>(); }
-void add_contact_result(Module& m) { m.add_class<ContactResult>(); }
-void add_physics_world(Module& m) { m.add_class<PhysicsWorld>(); }
-}  // namespace kinetra::python

@@ -135,13 +135,6 @@ BIND_CLASS(kinetra::world::SimStats, "SimStats") {
 }
 
 namespace kinetra::python {
-void add_world_contact_pair(Module& w) { w.add_class<ContactPair>(); }
-void add_world_inertia_tensor(Module& w) { w.add_class<InertiaTensor>(); }
-void add_world_rigid_body(Module& w) { w.add_class<PyRigidBody>(); }
-void add_world_aabb(Module& w) { w.add_class<PyAabb>(); }
-void add_world_sphere(Module& w) { w.add_class<PySphere>(); }
-void add_world_convex_hull(Module& w) { w.add_class<PyConvexHull>(); }
-void add_world_sim_stats(Module& w) { w.add_class<SimStats>(); }
 
 void add_world_quat_functions(Module& w) {
   w.add_function("quat_normalize(q)",

@@ -1,7 +1,6 @@
 // SimConfig: the Python face of the world's settings record.
 #include "bind/bind.hpp"
 #include "engine/world/config.hpp"
-#include "python/registry.hpp"
 #include "python/world/types.hpp"
 
 using kinetra::bind::as_tuple;
@@ -72,7 +71,3 @@ BIND_CLASS(kinetra::python::SimConfig, "SimConfig") {
                                  g[0], g[1], g[2], s.record.solver_iterations);
   });
 }
-
-namespace kinetra::python {
-void add_sim_config(Module& m) { m.add_class<SimConfig>(); }
-}  // namespace kinetra::python

@@ -1,6 +1,5 @@
 // world.PyPhysicsWorld: the world record with vectors passed as sequences and returned as lists.
 #include "bind/bind.hpp"
-#include "python/registry.hpp"
 #include "python/world/types.hpp"
 
 using kinetra::world::PyPhysicsWorld;
@@ -106,7 +105,3 @@ BIND_CLASS(kinetra::world::PyPhysicsWorld, "PyPhysicsWorld") {
              return w.raycast(o, d, max_dist);
            });
 }
-
-namespace kinetra::python {
-void add_world_physics_world(Module& w) { w.add_class<kinetra::world::PyPhysicsWorld>(); }
-}  // namespace kinetra::python
