@@ -42,3 +42,19 @@ def table(columns, rows, out=sys.stdout):
     for r in cells:
         print("  ".join(c.ljust(w) if i == 0 else c.rjust(w) for i, (c, w) in enumerate(zip(r, widths))),
               file=out)
+
+
+def driver_lines(name):
+    """Output lines of the meson-built bench driver `benchdriver_<name>` (bench/cpp/<name>.cpp),
+    or None when the build has not made it."""
+    import subprocess
+
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    build = os.environ.get("KINETRA_BUILD_DIR") or "build"
+    if not os.path.isabs(build):
+        build = os.path.join(root, build)
+    exe = os.path.join(build, "benchdriver_" + name)
+    if not os.path.exists(exe):
+        return None
+    out = subprocess.run([exe], capture_output=True, text=True, check=True).stdout
+    return [line for line in out.split("\n") if line]

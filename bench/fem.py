@@ -10,12 +10,14 @@ conjugate gradient with the same iteration bound and absolute tolerance for a si
 time (neither converges within 1000 iterations on these penalised systems, so both run all 1000;
 the unconverged tip deflections differ slightly because the two sum in different orders).
 
+The engine driver bench/cpp/fem.cpp (build/benchdriver_fem) times the stiffness product alone,
+by the paired 2x2 blocks the solver uses beside the plain row sums, and checks that they agree.
+
 Usage: bench/fem.py [number of sizes]"""
-import math
-import platform
 import sys
 import time
 
+from _common import driver_lines, header
 from kinetra import fem
 
 SIZES = [(40, 4), (100, 10), (200, 20), (400, 40), (700, 70)]
@@ -83,8 +85,7 @@ def main():
         have_scipy = True
     except ImportError:
         have_scipy = False
-    print(f"cantilever plates, steel, defaults (1000 iterations, tol 1e-10), "
-          f"{platform.machine()} {platform.processor() or ''}".rstrip())
+    header("cantilever plates, steel, defaults (1000 iterations, tol 1e-10)")
     head = f"{'grid':>9}{'dofs':>9}{'assembly s':>12}{'solve s':>10}{'iters':>7}{'us/iter':>9}{'tip uy':>13}"
     if have_scipy:
         head += f"{'scipy cg s':>12}{'scipy tip uy':>14}"
@@ -105,6 +106,17 @@ def main():
         print(line)
     if not have_scipy:
         print("(SciPy not installed: no peer column)")
+    out = driver_lines("fem")
+    if out is None:
+        print("(benchdriver_fem not built: no product figures)")
+        return
+    print(f"\nstiffness product, best of 5 x 100\n{'dofs':>9}{'nonzeros':>10}{'paired us':>11}"
+          f"{'plain us':>10}{'ratio':>7}{'same':>6}")
+    for line in out:
+        f = line.split()
+        n, nnz, paired, plain, same = int(f[1]), int(f[2]), float(f[3]), float(f[4]), f[5] == "1"
+        print(f"{n:>9}{nnz:>10}{paired * 1e6:>11.1f}{plain * 1e6:>10.1f}{plain / paired:>7.2f}"
+              f"{'yes' if same else 'NO':>6}")
 
 
 if __name__ == "__main__":

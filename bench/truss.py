@@ -5,28 +5,20 @@ the chain, one cross-brace every ten nodes, the first node's x fixed and the las
 once each by the driver bench/cpp/truss.cpp that meson builds as build/benchdriver_truss
 (KINETRA_BUILD_DIR names another build directory). A Python solve of the largest chain through
 PyFemAssembly is timed too. Prints one table; compare ratios within one run."""
-import os
-import platform
-import subprocess
 import sys
 import time
 
+from _common import driver_lines, header
 from kinetra import world
-
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def main():
-    build = os.environ.get("KINETRA_BUILD_DIR") or "build"
-    if not os.path.isabs(build):
-        build = os.path.join(ROOT, build)
-    exe = os.path.join(build, "benchdriver_truss")
-    print(f"# {platform.machine()} {platform.python_version()}")
+    out = driver_lines("truss")
+    header("bar truss")
     print(f"{'nodes':>6} {'dofs':>6} {'fast s':>10} {'plain s':>10} {'ratio':>7} {'same':>5}")
-    if not os.path.exists(exe):
+    if out is None:
         print("(benchdriver_truss not built)")
     else:
-        out = subprocess.run([exe], capture_output=True, text=True, check=True).stdout.split("\n")
         for line in out:
             f = line.split()
             if len(f) != 5 or f[0] != "truss":

@@ -5,6 +5,7 @@
 
 #include "engine/common/sort.hpp"
 #include "engine/solids/fem/assembly.hpp"
+#include "engine/solids/fem/sparse.hpp"
 #include "engine/solids/selection.hpp"
 
 namespace kinetra::solids::fem {
@@ -15,8 +16,72 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
   return s;
 }
 
-std::optional<PyFemSolveResult> PyFemSolver::solve(const PyFemMesh& mesh, size_t max_iterations,
-                                                   double tolerance) {
+namespace {
+
+struct CgState {
+  std::vector<double> x;
+  size_t iterations = 0;
+  double residual = 0.0;
+  bool converged = false;
+};
+
+// Unpreconditioned conjugate gradient from zero. The fast form takes the product through the
+// paired blocks and folds each update of p into the next product; every value it forms is the
+// one the plain form (kFast false) forms, in the same order.
+template <bool kFast>
+CgState conjugate_gradient(const CsrMatrix& K, const std::vector<double>& f, size_t max_iterations,
+                           double tolerance) {
+  const size_t n = K.n;
+  PairedBlocks blocks;
+  if (kFast) blocks = PairedBlocks::from(K);
+  CgState st;
+  std::vector<double>& x = st.x;
+  x.assign(n, 0.0);
+  std::vector<double> r = f, p = f, kp(n, 0.0);
+  double rr = dot(r, r), beta = 0.0;
+  st.residual = std::sqrt(rr);
+  if (tolerance > st.residual) {
+    st.converged = true;
+    return st;
+  }
+  if (max_iterations == 0) return st;
+  for (;;) {
+    double pkp;
+    if (!kFast)
+      pkp = K.multiply_dot(p, kp);
+    else if (st.iterations == 0)
+      pkp = blocks.multiply_dot(K, p, kp);
+    else
+      pkp = blocks.update_multiply_dot(K, beta, r, p, kp);
+    ++st.iterations;
+    if (std::fabs(pkp) < 1e-30) break;  // residual keeps the previous value
+    const double alpha = rr / pkp;
+    // One pass for x, r and r . r: each element sees the same operations, and the dot product
+    // the same order, as three separate loops.
+    double rr_new = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+      x[i] = x[i] + alpha * p[i];
+      const double ri = r[i] - alpha * kp[i];
+      r[i] = ri;
+      rr_new += ri * ri;
+    }
+    st.residual = std::sqrt(rr_new);
+    if (tolerance > st.residual) {
+      st.converged = true;
+      break;
+    }
+    beta = rr_new / rr;
+    if (!kFast)
+      for (size_t i = 0; i < n; ++i) p[i] = r[i] + beta * p[i];
+    rr = rr_new;
+    if (st.iterations == max_iterations) break;
+  }
+  return st;
+}
+
+template <bool kFast>
+std::optional<PyFemSolveResult> solve_with(const PyFemMesh& mesh, size_t max_iterations,
+                                           double tolerance) {
   const size_t nn = mesh.nodes.size();
   if (nn == 0 || mesh.elements.empty()) return std::nullopt;
   validate_indices(mesh);
@@ -36,41 +101,9 @@ std::optional<PyFemSolveResult> PyFemSolver::solve(const PyFemMesh& mesh, size_t
     f[g] += bc.value * 1e30;
   }
 
+  CgState cg = conjugate_gradient<kFast>(K, f, max_iterations, tolerance);
+  std::vector<double>& x = cg.x;
   PyFemSolveResult res;
-  std::vector<double> x(n, 0.0), r = f, p = f, kp(n, 0.0);
-  double rr = dot(r, r);
-  double residual = std::sqrt(rr);
-  size_t iterations = 0;
-  bool converged = false;
-  if (tolerance > residual) {
-    converged = true;
-  } else if (max_iterations != 0) {
-    for (;;) {
-      const double pkp = K.multiply_dot(p, kp);
-      ++iterations;
-      if (std::fabs(pkp) < 1e-30) break;  // residual keeps the previous value
-      const double alpha = rr / pkp;
-      // One pass for x, r and r . r: each element sees the same operations, and the dot product
-      // the same order, as three separate loops.
-      double rr_new = 0.0;
-      for (size_t i = 0; i < n; ++i) {
-        x[i] = x[i] + alpha * p[i];
-        const double ri = r[i] - alpha * kp[i];
-        r[i] = ri;
-        rr_new += ri * ri;
-      }
-      residual = std::sqrt(rr_new);
-      if (tolerance > residual) {
-        converged = true;
-        break;
-      }
-      const double beta = rr_new / rr;
-      for (size_t i = 0; i < n; ++i) p[i] = r[i] + beta * p[i];
-      rr = rr_new;
-      if (iterations == max_iterations) break;
-    }
-  }
-
   res.von_mises_stress.reserve(mesh.elements.size());
   for (const PyFemElement& el : mesh.elements) {
     const ElementGeometry g = element_geometry(mesh, el);
@@ -96,10 +129,23 @@ std::optional<PyFemSolveResult> PyFemSolver::solve(const PyFemMesh& mesh, size_t
     res.von_mises_stress.push_back(std::sqrt(sx * sx - sx * sy + sy * sy + 3.0 * (txy * txy)));
   }
   res.displacements = std::move(x);
-  res.solver_iterations = iterations;
-  res.residual_norm = residual;
-  res.converged = converged;
+  res.solver_iterations = cg.iterations;
+  res.residual_norm = cg.residual;
+  res.converged = cg.converged;
   return res;
+}
+
+}  // namespace
+
+std::optional<PyFemSolveResult> PyFemSolver::solve(const PyFemMesh& mesh, size_t max_iterations,
+                                                   double tolerance) {
+  return solve_with<true>(mesh, max_iterations, tolerance);
+}
+
+std::optional<PyFemSolveResult> PyFemSolver::solve_reference(const PyFemMesh& mesh,
+                                                             size_t max_iterations,
+                                                             double tolerance) {
+  return solve_with<false>(mesh, max_iterations, tolerance);
 }
 
 double PyFemSolveResult::max_von_mises() const {

@@ -41,6 +41,9 @@ struct PyFemSolver {
   }
   static std::optional<PyFemSolveResult> solve(const PyFemMesh& mesh, size_t max_iterations,
                                                double tolerance);
+  /// The same solve by the plain row sums and separate update loops (the fast path's reference).
+  static std::optional<PyFemSolveResult> solve_reference(const PyFemMesh& mesh,
+                                                         size_t max_iterations, double tolerance);
 };
 
 /// Dot product summed from 0.0 in index order.

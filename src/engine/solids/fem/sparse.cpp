@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -64,6 +65,171 @@ void CsrMatrix::multiply(const std::vector<double>& x, std::vector<double>& out)
       if (!std::isfinite(x[cols[k]])) ++seen;
     if (seen < non_finite) out[r] = std::numeric_limits<double>::quiet_NaN();
   }
+}
+
+PairedBlocks PairedBlocks::from(const CsrMatrix& a) {
+  PairedBlocks b;
+  const size_t pairs = a.n / 2;
+  b.paired.assign(pairs, 0);
+  b.block_start.assign(pairs + 1, 0);
+  for (size_t q = 0; q < pairs; ++q) {
+    const size_t r0 = a.row_start[2 * q], r1 = a.row_start[2 * q + 1], e1 = a.row_start[2 * q + 2];
+    const size_t len = r1 - r0;
+    bool ok = len == e1 - r1 && len % 2 == 0;
+    for (size_t k = 0; ok && k < len; k += 2) {
+      const uint32_t c = a.cols[r0 + k];
+      ok = c % 2 == 0 && a.cols[r0 + k + 1] == c + 1 && a.cols[r1 + k] == c &&
+           a.cols[r1 + k + 1] == c + 1;
+    }
+    b.paired[q] = ok;
+    b.block_start[q + 1] = b.block_start[q] + (ok ? len / 2 : 0);
+  }
+  // Columns that the rows up to each pair read: all of them lie below reach[q].
+  b.reach.assign(pairs, 0);
+  size_t most = 0;
+  for (size_t q = 0; q < pairs; ++q) {
+    for (size_t k = a.row_start[2 * q]; k < a.row_start[2 * q + 2]; ++k)
+      most = std::max<size_t>(most, a.cols[k] + size_t{1});
+    b.reach[q] = most;
+  }
+  b.block_node.resize(b.block_start[pairs]);
+  b.block_vals.resize(4 * b.block_start[pairs]);
+  for (size_t q = 0; q < pairs; ++q) {
+    if (!b.paired[q]) continue;
+    const size_t r0 = a.row_start[2 * q], r1 = a.row_start[2 * q + 1];
+    for (size_t k = 0, j = b.block_start[q]; r0 + k < r1; k += 2, ++j) {
+      b.block_node[j] = a.cols[r0 + k] / 2;
+      double* v = &b.block_vals[4 * j];
+      v[0] = a.vals[r0 + k];
+      v[1] = a.vals[r1 + k];
+      v[2] = a.vals[r0 + k + 1];
+      v[3] = a.vals[r1 + k + 1];
+    }
+  }
+  return b;
+}
+
+namespace {
+typedef double V2 __attribute__((vector_size(16)));
+
+inline V2 load2(const double* p) {
+  V2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// One block of a row pair: lane 0 is row 2a, lane 1 row 2a+1, each adding its column 2m term
+// and then its column 2m+1 term, as the rows' own sums do.
+inline V2 block_step(V2 s, const double* v, const double* x, uint32_t m) {
+  const double x0 = x[2 * m], x1 = x[2 * m + 1];
+  s = s + load2(v) * V2{x0, x0};
+  return s + load2(v + 2) * V2{x1, x1};
+}
+
+constexpr size_t kGroup = 4;  // row pairs summed side by side (written out below)
+}  // namespace
+
+template <bool kUpdate>
+double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<double>& r,
+                             std::vector<double>& x, std::vector<double>& out) const {
+  out.resize(a.n);
+  // With kUpdate, x[i] becomes r[i] + beta * x[i] just before the first product that reads it.
+  size_t fresh = kUpdate ? 0 : a.n;
+  const auto update_below = [&](size_t end) {
+    for (; fresh < end; ++fresh) x[fresh] = r[fresh] + beta * x[fresh];
+  };
+  const size_t pairs = paired.size();
+  const double* xp = x.data();  // x is only written ahead of the rows that read it
+  const double* vals = block_vals.data();
+  const uint32_t* node = block_node.data();
+  const size_t* bs = block_start.data();
+  double d = 0.0;
+  size_t q = 0;
+  for (; q + kGroup <= pairs; q += kGroup) {
+    if (kUpdate) update_below(std::max(reach[q + kGroup - 1], 2 * (q + kGroup)));
+    bool all = true;
+    for (size_t g = 0; g < kGroup; ++g) all = all && paired[q + g];
+    V2 s[kGroup];
+    if (all) {
+      // Four named chains: the compiler keeps them in registers.
+      const size_t j0 = bs[q], j1 = bs[q + 1], j2 = bs[q + 2], j3 = bs[q + 3], j4 = bs[q + 4];
+      const size_t len = std::min(std::min(j1 - j0, j2 - j1), std::min(j3 - j2, j4 - j3));
+      V2 s0{0.0, 0.0}, s1{0.0, 0.0}, s2{0.0, 0.0}, s3{0.0, 0.0};
+      for (size_t k = 0; k < len; ++k) {
+        s0 = block_step(s0, vals + 4 * (j0 + k), xp, node[j0 + k]);
+        s1 = block_step(s1, vals + 4 * (j1 + k), xp, node[j1 + k]);
+        s2 = block_step(s2, vals + 4 * (j2 + k), xp, node[j2 + k]);
+        s3 = block_step(s3, vals + 4 * (j3 + k), xp, node[j3 + k]);
+      }
+      for (size_t j = j0 + len; j < j1; ++j) s0 = block_step(s0, vals + 4 * j, xp, node[j]);
+      for (size_t j = j1 + len; j < j2; ++j) s1 = block_step(s1, vals + 4 * j, xp, node[j]);
+      for (size_t j = j2 + len; j < j3; ++j) s2 = block_step(s2, vals + 4 * j, xp, node[j]);
+      for (size_t j = j3 + len; j < j4; ++j) s3 = block_step(s3, vals + 4 * j, xp, node[j]);
+      s[0] = s0;
+      s[1] = s1;
+      s[2] = s2;
+      s[3] = s3;
+    } else {
+      for (size_t g = 0; g < kGroup; ++g) {
+        const size_t p = q + g;
+        if (paired[p]) {
+          V2 t{0.0, 0.0};
+          for (size_t j = bs[p]; j < bs[p + 1]; ++j) t = block_step(t, vals + 4 * j, xp, node[j]);
+          s[g] = t;
+        } else {
+          double r[2];
+          for (size_t h = 0; h < 2; ++h) {
+            double t = 0.0;
+            const size_t row = 2 * p + h;
+            for (size_t k = a.row_start[row]; k < a.row_start[row + 1]; ++k)
+              t += a.vals[k] * xp[a.cols[k]];
+            r[h] = t;
+          }
+          s[g] = V2{r[0], r[1]};
+        }
+      }
+    }
+    for (size_t g = 0; g < kGroup; ++g) {
+      const size_t row = 2 * (q + g);
+      out[row] = s[g][0];
+      out[row + 1] = s[g][1];
+      d += xp[row] * s[g][0];
+      d += xp[row + 1] * s[g][1];
+    }
+  }
+  if (kUpdate) update_below(a.n);
+  for (size_t row = 2 * q; row < a.n; ++row) {
+    const size_t p = row / 2;
+    double t = 0.0;
+    if (p < pairs && paired[p]) {
+      const int lane = static_cast<int>(row % 2);
+      for (size_t j = bs[p]; j < bs[p + 1]; ++j) {
+        const double* v = vals + 4 * j;
+        t += v[lane] * xp[2 * node[j]];
+        t += v[2 + lane] * xp[2 * node[j] + 1];
+      }
+    } else {
+      for (size_t k = a.row_start[row]; k < a.row_start[row + 1]; ++k)
+        t += a.vals[k] * xp[a.cols[k]];
+    }
+    out[row] = t;
+    d += xp[row] * t;
+  }
+  // x . out is finite only if every x[r] is (a non-finite x[r] makes its own term inf or NaN);
+  // otherwise the dense product differs from the stored-entry sums: take the reference path.
+  if (!std::isfinite(d)) return a.multiply_dot(x, out);
+  return d;
+}
+
+double PairedBlocks::multiply_dot(const CsrMatrix& a, const std::vector<double>& x,
+                                  std::vector<double>& out) const {
+  return product<false>(a, 0.0, x, const_cast<std::vector<double>&>(x), out);
+}
+
+double PairedBlocks::update_multiply_dot(const CsrMatrix& a, double beta,
+                                         const std::vector<double>& r, std::vector<double>& p,
+                                         std::vector<double>& out) const {
+  return product<true>(a, beta, r, p, out);
 }
 
 std::vector<double> CsrMatrix::to_dense() const {

@@ -26,4 +26,30 @@ struct CsrMatrix {
   std::vector<double> to_dense() const;
 };
 
+/// The same matrix regrouped for a faster product: where rows 2a and 2a+1 store the same columns,
+/// in pairs (2m, 2m+1) as every assembled node does, their entries become 2x2 blocks, and the two
+/// rows are summed side by side, several row pairs at a time. Each row still sums its entries
+/// from 0.0 in ascending column order, so the results are those of CsrMatrix, bit for bit.
+struct PairedBlocks {
+  static PairedBlocks from(const CsrMatrix& a);
+  /// Same as a.multiply_dot(x, out) (a being the matrix this was made from), bit for bit.
+  double multiply_dot(const CsrMatrix& a, const std::vector<double>& x,
+                      std::vector<double>& out) const;
+  /// p[i] = r[i] + beta * p[i] for every i, then multiply_dot(a, p, out): the update of each
+  /// p[i] is done just before the first row that reads it, in the same pass.
+  double update_multiply_dot(const CsrMatrix& a, double beta, const std::vector<double>& r,
+                             std::vector<double>& p, std::vector<double>& out) const;
+
+  std::vector<uint8_t> paired;       // per row pair: 1 where its rows are held as blocks
+  std::vector<size_t> block_start;   // per row pair: first block (pairs + 1 offsets)
+  std::vector<uint32_t> block_node;  // m of each block
+  std::vector<double> block_vals;  // per block: K[2a][2m], K[2a+1][2m], K[2a][2m+1], K[2a+1][2m+1]
+  std::vector<size_t> reach;       // per row pair: columns read by the rows up to it are below
+
+ private:
+  template <bool kUpdate>
+  double product(const CsrMatrix& a, double beta, const std::vector<double>& r,
+                 std::vector<double>& x, std::vector<double>& out) const;
+};
+
 }  // namespace kinetra::solids::fem
