@@ -269,6 +269,9 @@ PyObject* cast(const Bytes& v);
 PyObject* cast(const NdF64& v);
 PyObject* cast(Obj v);
 PyObject* cast(const std::vector<double>& v);
+/// What the list that cast() makes of a vector of doubles holds per value: the item pointer and
+/// the float object (for checking a caller-sized result before it is computed).
+inline constexpr size_t kFloatListItemBytes = sizeof(PyObject*) + sizeof(PyFloatObject);
 PyObject* cast(const std::vector<bool>& v);
 PyObject* cast(const std::vector<uint32_t>& v);
 PyObject* cast(const std::vector<std::array<double, 3>>& v);

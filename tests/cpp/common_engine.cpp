@@ -1,4 +1,5 @@
-// Engine check of the shared cell lists and the vector-level pick.
+// Engine check of the shared cell lists, the vector-level pick and the memory check.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "check.hpp"
 #include "engine/common/cell_lists.hpp"
+#include "engine/common/memory.hpp"
 #include "engine/common/simd.hpp"
 
 using kinetra::CellLists;
@@ -64,6 +66,53 @@ void dispatch_gives_a_named_level() {
   if (cap != nullptr && std::string(cap) == "baseline") CHECK(std::string(name) == "baseline");
 }
 
+// MemAvailable of /proc/meminfo in bytes, read here on its own; 0 where there is none.
+uint64_t meminfo_available() {
+  std::FILE* f = std::fopen("/proc/meminfo", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  unsigned long long kib = 0;
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, f) != nullptr)
+    found = std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1;
+  std::fclose(f);
+  return found ? kib * 1024 : 0;
+}
+
+void memory_check_compares_with_what_is_available() {
+  using namespace kinetra;
+  const uint64_t total = physical_memory_bytes();
+  CHECK(total > 0);
+  CHECK(exceeds_memory(2, UINT64_MAX / 2 + 1));  // the product overflows
+  CHECK(exceeds_memory(1, total + 1));
+  CHECK(!exceeds_memory(kMemoryCheckFloor / 8, 8));  // left to the allocator
+  if (meminfo_available() == 0) return;              // no such figure here
+  // The figure moves while other programs run: keep the samples that stayed put.
+  const uint64_t kSlack = uint64_t{256} << 20;
+  int settled = 0;
+  for (int tries = 0; tries < 50 && settled < 3; ++tries) {
+    const uint64_t before = meminfo_available();
+    const uint64_t got = available_memory_bytes();
+    const uint64_t request = got + kSlack;
+    const bool above = exceeds_memory(1, request);
+    const bool half = exceeds_memory(1, got / 2 > kMemoryCheckFloor ? got / 2 : 0);
+    const uint64_t after = meminfo_available();
+    if (before > after + kSlack / 4 || after > before + kSlack / 4) continue;
+    ++settled;
+    CHECK_MSG(got + kSlack / 4 >= before && got <= before + kSlack / 4,
+              "available %llu, /proc/meminfo %llu", static_cast<unsigned long long>(got),
+              static_cast<unsigned long long>(before));
+    CHECK(got <= total);
+    // Refused while still below the machine's total: the gap where an overcommitted request
+    // would be granted and then killed when touched.
+    CHECK_MSG(above, "%llu bytes allowed with %llu available of %llu",
+              static_cast<unsigned long long>(request), static_cast<unsigned long long>(got),
+              static_cast<unsigned long long>(total));
+    CHECK(!half);
+  }
+  CHECK(settled > 0);
+}
+
 }  // namespace
 
 int main() {
@@ -71,5 +120,6 @@ int main() {
   multi_cell_members_ascend();
   empty_grid();
   dispatch_gives_a_named_level();
+  memory_check_compares_with_what_is_available();
   return check_result();
 }

@@ -1,6 +1,8 @@
+import ast
 import math
 
 import pytest
+import support
 
 from kinetra import constraints as c
 
@@ -297,6 +299,49 @@ def test_step_response_checks_before_reset():
     with pytest.raises(ValueError, match="a_matrix"):
         s.step_response(0.1, 2)
     assert s.state == [5.0]
+
+
+def available_bytes():
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) * 1024
+    pytest.skip("no MemAvailable figure")
+
+
+# The child caps its address space (except under the sanitizers, which reserve terabytes), so a
+# step response that does allocate fails there instead of filling the machine.
+UNHOLDABLE_STEP_RESPONSE = """
+import os, resource
+if "asan" not in os.environ.get("LD_PRELOAD", ""):
+    resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+from kinetra import constraints
+s = constraints.PyControlSystem.first_order_lag(1.0)
+s.state = [5.0]
+try:
+    s.step_response(0.1, {n})
+    print(repr(("returned",)))
+except MemoryError:
+    print(repr(("refused", s.state, s.step_response(0.1, 3))))
+"""
+
+
+@pytest.mark.parametrize(
+    "n_steps",
+    [
+        lambda: 2**31,  # the values alone fit in memory here, the list of them does not
+        lambda: available_bytes() // 16,  # the same on any machine
+        lambda: 2**40,
+        lambda: 2**64 - 1,
+    ],
+    ids=["2**31", "available/16", "2**40", "2**64-1"],
+)
+def test_step_response_that_cannot_be_held_is_refused_before_the_reset(n_steps):
+    p = support.run_python(UNHOLDABLE_STEP_RESPONSE.format(n=n_steps()), timeout=60)
+    assert p.returncode == 0, p.stderr
+    out = ast.literal_eval(p.stdout)
+    assert out[0] == "refused" and out[1] == [5.0]  # the state was not reset
+    assert out[2] == pytest.approx([0.1, 0.19, 0.271])
 
 
 def test_step_with_nothing_to_read():

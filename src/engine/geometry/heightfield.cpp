@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/common/errors.hpp"
+#include "engine/common/memory.hpp"
 #include "engine/common/text.hpp"
 #include "engine/geometry/numeric.hpp"
 
@@ -26,6 +27,7 @@ PyHeightfield::PyHeightfield(uint64_t c, uint64_t r, double sx, double sz, doubl
     : cols(c), rows(r), scale_x(sx), scale_z(sz), scale_y(sy) {
   uint64_t n = 0;
   if (__builtin_mul_overflow(c, r, &n) || n > kMaxSamples) throw std::bad_alloc();
+  require_memory(n, sizeof(double));
   data.assign(n, 0.0);
 }
 

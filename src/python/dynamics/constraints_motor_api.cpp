@@ -1,4 +1,5 @@
 // constraints: PidGains, MotorThermal, PyMotorConstraint, PyControlSystem, PyFrictionModel.
+#include "engine/common/memory.hpp"
 #include "python/dynamics/constraints_api.hpp"
 
 namespace cn = kinetra::dynamics::constraints;
@@ -95,9 +96,12 @@ BIND_CLASS(kinetra::dynamics::constraints::PyControlSystem, "PyControlSystem") {
            [](PyControlSystem& s, const std::vector<double>& u, double dt) {
              return s.step_euler(u, dt);
            });
-  c.method(
-      "step_response($self, dt, n_steps)", "Compute step response over `n_steps` time steps.",
-      [](PyControlSystem& s, double dt, size_t n_steps) { return s.step_response(dt, n_steps); });
+  c.method("step_response($self, dt, n_steps)", "Compute step response over `n_steps` time steps.",
+           [](PyControlSystem& s, double dt, size_t n_steps) {
+             // The engine's values and the list made of them are held together at the end.
+             kinetra::require_memory(n_steps, sizeof(double) + kinetra::bind::kFloatListItemBytes);
+             return s.step_response(dt, n_steps);
+           });
   c.method("frequency_gain($self, f)",
            "Gain of a first-order lag at the frequency f (Hz); 1.0 for other systems.",
            [](const PyControlSystem& s, double f) { return s.frequency_gain(f); });

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/common/errors.hpp"
+#include "engine/common/memory.hpp"
 #include "engine/common/text.hpp"
 
 namespace kinetra::dynamics::constraints {
@@ -102,12 +103,19 @@ std::vector<double> PyControlSystem::step_response(double dt, size_t n_steps) {
   std::vector<double> y(1, 0.0);
   std::vector<double> dx(order, 0.0);  // bounded by a_matrix once the check passed
   std::vector<double> zeros(order, 0.0);
+  // The whole result is held before the state changes, so the steps allocate nothing.
+  require_memory(n_steps, sizeof(double));
   std::vector<double> result;
-  result.reserve(std::min<size_t>(n_steps, size_t{1} << 16));
-  state.swap(zeros);
-  for (size_t step = 0; step < n_steps; ++step) {
-    step_checked(&one, k, dt, y, dx);
-    result.push_back(y[0]);
+  result.reserve(n_steps);
+  state.swap(zeros);  // `zeros` keeps the caller's state until the run is done
+  try {
+    for (size_t step = 0; step < n_steps; ++step) {
+      step_checked(&one, k, dt, y, dx);
+      result.push_back(y[0]);
+    }
+  } catch (...) {
+    state.swap(zeros);
+    throw;
   }
   return result;
 }

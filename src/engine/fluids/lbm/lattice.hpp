@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/common/memory.hpp"
+
 namespace kinetra::fluids::lbm {
 
 namespace d2q9 {
@@ -194,8 +196,10 @@ class PlaneBuffers {
     const size_t pad = (520 - n % 512) % 512;
     stride_ = n == 0 ? 0 : n + (pad == 0 ? 512 : pad);
     if (stride_ < n) throw std::bad_alloc();
-    data_.assign(checked_doubles(checked_mul(checked_mul(2, static_cast<size_t>(q)), stride_)),
-                 0.0);
+    const size_t count =
+        checked_doubles(checked_mul(checked_mul(2, static_cast<size_t>(q)), stride_));
+    require_memory(count, sizeof(double));
+    data_.assign(count, 0.0);
     cur_ = 0;
     nxt_ = static_cast<size_t>(q) * stride_;
     fill_both(values, n);

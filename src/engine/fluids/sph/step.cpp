@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "engine/common/memory.hpp"
+
 namespace kinetra::fluids::sph {
 
 namespace {
@@ -251,6 +253,8 @@ void reserve_block(Particles& p, size_t nx, size_t ny, size_t nz) {
   count *= nz;
   const size_t n = p.positions.size();
   if (count > p.positions.max_size() - n) throw std::bad_alloc();
+  // Positions and velocities, densities and pressures of every particle, old and new.
+  require_memory(n + count, 2 * sizeof(Vec3) + 2 * sizeof(double));
   p.positions.reserve(n + count);
   p.velocities.reserve(n + count);
   p.densities.reserve(n + count);

@@ -1,31 +1,23 @@
 #include "engine/solids/truss/assembly.hpp"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <limits>
 #include <new>
+
+#include "engine/common/memory.hpp"
 
 namespace kinetra::solids::truss {
 namespace {
 
 constexpr double kPin = 1e20;
 
-// The matrix and the augmented copy of a solve together must fit in physical memory; a larger
-// request is refused before anything is allocated.
+// The matrix and the augmented copy of a solve together must fit in the memory still available;
+// a larger request is refused before anything is allocated.
 void check_fits(size_t n_nodes) {
-  const size_t max = std::numeric_limits<size_t>::max();
-  if (n_nodes > max / 3) throw std::bad_alloc();
-  const size_t n = 3 * n_nodes;
-  if (n != 0 && n + 1 > max / n) throw std::bad_alloc();
-  const size_t cells = n * (n + 1);  // >= n * n
-  if (cells > max / 2) throw std::bad_alloc();
-  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
-  if (pages > 0 && page > 0) {
-    const size_t phys_doubles =
-        static_cast<size_t>(pages) / sizeof(double) * static_cast<size_t>(page);
-    if (2 * cells > phys_doubles) throw std::bad_alloc();
-  }
+  const uint64_t n = checked_product(3, n_nodes);
+  uint64_t cells = 0;  // n * (n + 1), the augmented matrix
+  if (__builtin_add_overflow(checked_product(n, n), n, &cells)) throw std::bad_alloc();
+  require_memory(checked_product(2, cells), sizeof(double));
 }
 
 }  // namespace
