@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/common/cancel.hpp"
+
 namespace kinetra::geometry {
 
 namespace {
@@ -72,7 +74,14 @@ void PyTriangleMesh::smooth(uint64_t iterations) {
   if (!any_valid) iterations = 0;
   std::vector<Vec3> sum(nv);
   std::vector<uint64_t> count(nv);
+  CancelPoller poll(nt + nv);
   for (uint64_t it = 0; it < iterations; ++it) {
+    try {
+      poll();
+    } catch (const Interrupted&) {
+      compute_normals();  // the normals of the vertices as far as they were smoothed
+      throw;
+    }
     std::fill(sum.begin(), sum.end(), Vec3{0.0, 0.0, 0.0});
     std::fill(count.begin(), count.end(), 0);
     for (size_t t = 0; t < nt; ++t) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/common/cancel.hpp"
+
 namespace kinetra::utilities {
 
 size_t XpbdSolver::add_particle(const std::array<double, 3>& pos, double w) {
@@ -106,7 +108,9 @@ void XpbdSolver::step(double dt) {
   double* q = prev_position.data();
   const double* w = inv_mass.data();
   const double g[3] = {gravity[0] * h2, gravity[1] * h2, gravity[2] * h2};
+  CancelPoller poll(n + constraints.size());
   for (uint32_t sub = 0; sub < substeps; ++sub) {
+    poll();
     for (size_t i = 0; i < n; ++i) {
       if (w[i] == 0.0) continue;
       for (int d = 0; d < 3; ++d) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/common/cancel.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/common/text.hpp"
 
@@ -125,7 +126,11 @@ void PyPbdSolver::step(double dt) {
   if (count == 0) return;
   const double h = dt / static_cast<double>(count);
   check(h);
-  for (uint32_t s = 0; s < count; ++s) run_substep(h);
+  CancelPoller poll(inv_masses.size() + constraints.size());
+  for (uint32_t s = 0; s < count; ++s) {
+    poll();
+    run_substep(h);
+  }
 }
 
 }  // namespace kinetra::dynamics::constraints

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/common/cancel.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/common/text.hpp"
 
@@ -152,12 +153,17 @@ std::vector<double> PyConstraintSolver::solve(const std::vector<double>& rhs,
   check_rows(r);  // the lists do not change between sweeps, so once is enough
   if (r.n_rhs < r.n || r.n_lo < r.n || r.n_hi < r.n) {
     // Short lists (allowed for skipped rows) take the plain sweep.
-    for (uint32_t k = 1;; ++k)
+    CancelPoller poll(r.n);
+    for (uint32_t k = 1;; ++k) {
+      poll();
       if (sweep_reference(r) < tolerance || k >= velocity_iterations) break;
+    }
     return lambda;
   }
   std::vector<double> sq(r.n);
+  CancelPoller poll(r.n);
   for (uint32_t k = 1;; ++k) {
+    poll();
     const double unordered = sweep_fast(r, sq.data());
     if (k >= velocity_iterations || residual_below(unordered, sq.data(), r.n, tolerance)) break;
   }

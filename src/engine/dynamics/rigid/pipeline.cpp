@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/common/cancel.hpp"
 #include "engine/common/text.hpp"
 
 namespace kinetra::dynamics::rigid {
@@ -58,7 +59,9 @@ void Pipeline::step(World& world, double dt, uint32_t substeps) {
   const double h = dt / static_cast<double>(n);
   const Vec3 g = world.config.gravity;
   HandleStore<RigidBody>& bodies = world.bodies.store();
+  CancelPoller poll(bodies.size() + world.joints.store().size());
   for (uint32_t s = 0; s < n; ++s) {
+    poll();
     body_pass(bodies, g, h);
     joint_pass(bodies, world.joints.store());
     world.time += h;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "engine/common/cancel.hpp"
 #include "engine/common/constants.hpp"
 #include "engine/solids/fem/assembly.hpp"
 #include "engine/solids/fem/solver.hpp"
@@ -74,11 +75,13 @@ std::optional<ModalAnalysisResult> ModalAnalyzer::analyze(const PyFemMesh& mesh)
       w[j] = s;
     }
   };
+  CancelPoller poll(K.vals.size() + n);
   for (size_t mode = 0; mode < m; ++mode) {
     std::fill(v.begin(), v.end(), 0.0);
     v[0] = 1.0;
     double lambda = 0.0;
     for (size_t pass = 0; pass < max_iter; ++pass) {
+      poll();
       multiply();
       const double next = dot(w, v);
       const double norm = std::sqrt(dot(w, w));

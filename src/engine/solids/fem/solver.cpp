@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/common/cancel.hpp"
 #include "engine/common/sort.hpp"
 #include "engine/solids/fem/assembly.hpp"
 #include "engine/solids/fem/sparse.hpp"
@@ -45,7 +46,9 @@ CgState conjugate_gradient(const CsrMatrix& K, const std::vector<double>& f, siz
     return st;
   }
   if (max_iterations == 0) return st;
+  CancelPoller poll(K.vals.size() + n);
   for (;;) {
+    poll();
     double pkp;
     if (!kFast)
       pkp = K.multiply_dot(p, kp);
