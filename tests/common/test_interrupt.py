@@ -89,6 +89,16 @@ def redo(o, k): o.run_steps(k, 0.001)
 def state(o): return o.get_positions_flat() + o.get_velocities_flat() + [o.elapsed_time()]
 def step(o): o.step(0.001)
 """,
+    "world_sph_binding_run_steps": """
+MODE = "valid"
+def make():
+    b = world.PySphBinding.new_water()
+    for i in range(8): b.add_particle_at(0.05 * (i % 2), 0.05 * (i // 2 % 2), 0.05 * (i // 4))
+    return b
+def long(o): o.run_steps(2**32 - 1, 1e-4)
+def state(o): return o.get_positions_flat() + o.get_velocities_flat()
+def step(o): o.step(1e-4)
+""",
     "racing_line_optimize": """
 MODE = "valid"
 def make():
@@ -191,6 +201,22 @@ def state(o): return [o[0].num_modes, o[0].max_iter, o[0].tolerance, o[1].num_no
 def step(o):
     o[0].max_iter = 3
     assert o[0].analyze(o[1]).num_modes > 0
+""",
+    # The state is reset for the run and given back when it fails.
+    "control_step_response": """
+MODE = "unchanged"
+def make():
+    s = constraints.PyControlSystem.first_order_lag(0.5)
+    n = 128
+    s.order = n
+    s.a_matrix = [-1.0 if i % (n + 1) == 0 else 1e-3 for i in range(n * n)]
+    s.b_matrix = [1.0] * n
+    s.c_matrix = [1.0] * n
+    s.state = [0.25] * n
+    return s
+def long(o): o.step_response(1e-3, 2 * 10**7)
+def state(o): return o.state
+def step(o): o.step_euler([1.0], 1e-3)
 """,
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/common/cancel.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/common/memory.hpp"
 #include "engine/common/text.hpp"
@@ -109,7 +110,9 @@ std::vector<double> PyControlSystem::step_response(double dt, size_t n_steps) {
   result.reserve(n_steps);
   state.swap(zeros);  // `zeros` keeps the caller's state until the run is done
   try {
+    CancelPoller poll(order * order);
     for (size_t step = 0; step < n_steps; ++step) {
+      poll();
       step_checked(&one, k, dt, y, dx);
       result.push_back(y[0]);
     }
