@@ -91,6 +91,30 @@ struct Obj {
   PyObject* ptr = nullptr;
 };
 
+/// A new one-dimensional float64 array of `count` elements; `*data` is set to its buffer.
+PyObject* new_float64_array(size_t count, double** data);
+/// `arr` (consumed) reshaped to `shape`, a view on it; a failure raises ValueError with its text.
+PyObject* reshape_array(PyObject* arr, const Py_ssize_t* shape, size_t ndim);
+
+/// A float64 array of `shape` (C order) whose elements fill(double* out) writes in place: the
+/// values go straight into the array's own buffer. The caller has checked that the element
+/// count fits in memory.
+template <size_t N, class Fill>
+Obj ndarray_f64(const std::array<Py_ssize_t, N>& shape, Fill&& fill) {
+  size_t count = 1;
+  for (Py_ssize_t d : shape) count *= static_cast<size_t>(d);
+  double* out = nullptr;
+  PyObject* arr = new_float64_array(count, &out);
+  try {
+    fill(out);
+  } catch (...) {
+    Py_DECREF(arr);
+    throw;
+  }
+  if (N == 1) return Obj{arr};
+  return Obj{reshape_array(arr, shape.data(), N)};
+}
+
 // ---- loading (Python -> C++)
 // ---------------------------------------------------------------------
 void load(PyObject* o, double& out);

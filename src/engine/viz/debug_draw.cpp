@@ -45,13 +45,19 @@ std::vector<DrawCommand> DrawList::drain_single() {
   return out;
 }
 
-std::vector<double> DebugDrawSession::vertex_buffer() const {
-  std::vector<double> flat;
-  flat.reserve(3 * list_.len());
+void DebugDrawSession::write_vertex_buffer(double* out) const {
   for (const DrawCommand& c : list_.commands()) {
     const DrawVec& v = c.vertex();
-    flat.insert(flat.end(), v.begin(), v.end());
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+    out += 3;
   }
+}
+
+std::vector<double> DebugDrawSession::vertex_buffer() const {
+  std::vector<double> flat(3 * list_.len());
+  write_vertex_buffer(flat.data());
   return flat;
 }
 

@@ -93,6 +93,8 @@ class DebugDrawSession {
   const DrawList& list() const { return list_; }
   /// x, y, z of each command's vertex, in list order.
   std::vector<double> vertex_buffer() const;
+  /// The same values written to out[0 .. 3 * list().len()).
+  void write_vertex_buffer(double* out) const;
 
  private:
   DrawList list_;

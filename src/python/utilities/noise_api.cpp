@@ -30,14 +30,13 @@ BIND_CLASS(ValueNoise3D, "ValueNoise3D") {
              if (__builtin_mul_overflow(uint64_t{s[0]}, uint64_t{s[1]}, &count) ||
                  __builtin_mul_overflow(count, uint64_t{s[2]}, &count))
                throw std::bad_alloc();
-             // The values are held twice for a moment: here and in the array's own buffer.
-             kinetra::require_memory(count, 2 * sizeof(double));
-             bind::NdF64 out;
-             out.data.resize(count);
-             n.sample_grid(origin.array(), step.array(), s[0], s[1], s[2], out.data.data());
-             out.shape = {static_cast<Py_ssize_t>(s[0]), static_cast<Py_ssize_t>(s[1]),
-                          static_cast<Py_ssize_t>(s[2])};
-             return out;
+             kinetra::require_memory(count, sizeof(double));
+             return bind::ndarray_f64<3>(
+                 {static_cast<Py_ssize_t>(s[0]), static_cast<Py_ssize_t>(s[1]),
+                  static_cast<Py_ssize_t>(s[2])},
+                 [&](double* out) {
+                   n.sample_grid(origin.array(), step.array(), s[0], s[1], s[2], out);
+                 });
            });
 }
 

@@ -70,11 +70,9 @@ BIND_CLASS(kinetra::viz::DebugDrawSession, "DebugDrawSession") {
   c.method("vertex_buffer_to_numpy($self)",
            "One vertex per buffered command (its first point) as an (n, 3) float64 array.",
            [](const DebugDrawSession& s) {
-             std::vector<double> flat = s.vertex_buffer();
-             if (flat.size() % 3 != 0)
-               throw kinetra::ValueError(
-                   "vertex flat buffer length is always divisible by 3 by construction");
-             const auto n = static_cast<Py_ssize_t>(flat.size() / 3);
-             return kinetra::bind::NdF64{std::move(flat), {n, 3}};
+             // Three values per command by construction, so the (n, 3) shape always fits.
+             const auto n = static_cast<Py_ssize_t>(s.list().len());
+             return kinetra::bind::ndarray_f64<2>({n, 3},
+                                                  [&](double* out) { s.write_vertex_buffer(out); });
            });
 }
