@@ -5,14 +5,13 @@
 #include <limits>
 #include <optional>
 
+#include "engine/common/constants.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/common/vec.hpp"
 
 namespace kinetra::utilities {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The plain length, except where its squares overflow: long bones and far targets still get
 // their true (finite) distance instead of +inf, which would turn directions into zeros.

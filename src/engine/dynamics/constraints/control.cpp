@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/common/cancel.hpp"
+#include "engine/common/constants.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/common/memory.hpp"
 #include "engine/common/text.hpp"
@@ -132,7 +133,7 @@ double PyControlSystem::frequency_gain(double f) const {
   if (b_matrix.empty())
     throw ValueError("frequency_gain of a first-order system needs b_matrix[0]");
   const double tau = -1.0 / a;
-  const double x = (f * 6.283185307179586) * tau;
+  const double x = (f * kTwoPi) * tau;
   return (tau * b_matrix[0]) / std::sqrt(x * x + 1.0);
 }
 
