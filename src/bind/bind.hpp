@@ -204,6 +204,23 @@ void Module::add_function(const char* sig, const char* doc, F f) {
   add_function(sig, doc, f, Defaults<>{});
 }
 
+/// What `PyInit_<name>` returns for a module filled by `Body` at its execution step (multi-phase
+/// initialisation; the definition lives in static storage, as CPython requires).
+template <void (*Body)(Module&)>
+PyObject* init_module(const char* name, const char* doc) {
+  static PyModuleDef_Slot slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(&detail::exec_slot<Body>)},
+#if PY_VERSION_HEX >= 0x030D0000
+    {Py_mod_gil, Py_MOD_GIL_NOT_USED},
+#endif
+    {0, nullptr},
+  };
+  static PyModuleDef def = {
+      PyModuleDef_HEAD_INIT, name, doc, 0, nullptr, slots, nullptr, nullptr, nullptr,
+  };
+  return PyModuleDef_Init(&def);
+}
+
 }  // namespace kinetra::bind
 
 #define KINETRA_BIND_CAT2(a, b) a##b

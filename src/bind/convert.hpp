@@ -366,6 +366,13 @@ struct Caster {
 template <class T>
 struct Caster<std::vector<T>> {
   static PyObject* cast(const std::vector<T>& v) { return cast_list(v); }
+  // A vector result is a temporary: its items are moved into their Python objects.
+  static PyObject* cast(std::vector<T>&& v) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(v.size())));
+    Py_ssize_t i = 0;
+    for (auto& x : v) PyList_SET_ITEM(list.p, i++, bind::cast(std::move(x)));
+    return list.release();
+  }
 };
 template <class T, size_t N>
 struct Caster<std::array<T, N>> {

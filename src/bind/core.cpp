@@ -404,6 +404,21 @@ void Module::add_submodule(Module& sub) {
   add(a, sub.m_);
 }
 
+int detail::exec_module(PyObject* m, void (*body)(Module&)) noexcept {
+  if (!PyModule_Check(m)) {
+    PyErr_Format(PyExc_TypeError, "expected module, got %s", Py_TYPE(m)->tp_name);
+    return -1;
+  }
+  try {
+    Module mod(m);
+    body(mod);
+    return 0;
+  } catch (...) {
+    translate_current();
+    return -1;
+  }
+}
+
 PyObject* detail::new_function(PyMethodDef& def, PyObject* module) {
   PyObject* modname = PyModule_GetNameObject(module);
   if (!modname) throw PyErrSet{};

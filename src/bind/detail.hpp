@@ -111,6 +111,13 @@ auto& pack_get(Pack<A, R...>& p) {
     return pack_get<I - 1>(p.rest);
 }
 
+// The converted argument as the callable's parameter P takes it: a parameter by value is moved
+// out of its conversion (the one copy of a Python object's record was made by the conversion).
+template <class P, size_t I, class Pk>
+decltype(auto) pass(Pk& pack) {
+  return std::forward<P>(pack_get<I>(pack));
+}
+
 template <class R, class Fn, class... Xs>
 PyObject* call_and_cast(Fn fn, Xs&&... xs) {
   if constexpr (std::is_void_v<R>) {
@@ -149,7 +156,7 @@ struct Invoker<F, true, std::tuple<S, P...>> {
     Receiver<S> recv(self, C::info);
     // Defaults are indexed from the end, so the receiver's slot in the tuple is never used.
     Pack<P...> pack(slots, C::info, 0, &C::defaults);
-    return call_and_cast<R>(C::fn, *recv.ptr, pack_get<I>(pack)...);
+    return call_and_cast<R>(C::fn, *recv.ptr, pass<P, I>(pack)...);
   }
   static PyObject* call(PyObject* self, PyObject** slots) {
     return run(self, slots, std::index_sequence_for<P...>{});
@@ -167,7 +174,7 @@ struct Invoker<F, false, std::tuple<P...>> {
       (void)pack;
       return call_and_cast<R>(C::fn);
     } else {
-      return call_and_cast<R>(C::fn, pack_get<I>(pack)...);
+      return call_and_cast<R>(C::fn, pass<P, I>(pack)...);
     }
   }
   static PyObject* call(PyObject*, PyObject** slots) {
@@ -225,7 +232,7 @@ T ctor_run(PyObject** slots, std::tuple<P...>*, std::index_sequence<I...>) {
     (void)pack;
     return C::fn();
   } else {
-    return C::fn(pack_get<I>(pack)...);
+    return C::fn(pass<P, I>(pack)...);
   }
 }
 
@@ -283,13 +290,14 @@ int setter_thunk(PyObject* self, PyObject* value, void* closure) {
     if (!value) raise_no_deleter();
     using A = typename fn_traits<Set>::args;
     using S = std::tuple_element_t<0, A>;
-    using V = param_t<std::tuple_element_t<1, A>>;
+    using P = std::tuple_element_t<1, A>;
+    using V = param_t<P>;
     using T = param_t<S>;
     if (pi->owner->unsendable) check_thread(self, *pi->owner);
     // The value is converted first, then the object is borrowed for writing.
-    Arg<std::tuple_element_t<1, A>> arg(value, pi->set_name.c_str(), std::optional<V>{});
+    Arg<P> arg(value, pi->set_name.c_str(), std::optional<V>{});
     Guard g(self, Access::Exclusive);
-    Callable<Set>::fn(*payload<T>(self), arg.get());
+    Callable<Set>::fn(*payload<T>(self), std::forward<P>(arg.get()));
     return 0;
   } catch (...) {
     translate_current();
@@ -405,5 +413,15 @@ ClassInfo make_enum_info(const char* py_name, void (*define)(ClassInfo&)) {
 }
 
 PyObject* new_function(PyMethodDef& def, PyObject* module);
+
+// ---- extension modules
+/// The execution step of a module: refuses a non-module (TypeError), runs `body` on it and turns
+/// a C++ exception into the Python error and -1.
+int exec_module(PyObject* m, void (*body)(Module&)) noexcept;
+
+template <void (*Body)(Module&)>
+int exec_slot(PyObject* m) {
+  return exec_module(m, Body);
+}
 
 }  // namespace kinetra::bind::detail

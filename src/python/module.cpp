@@ -131,36 +131,10 @@ void module_body(Module& m) {
   m.add_class<utilities::XpbdSolver>();
 }
 
-int exec_module(PyObject* m) {
-  if (!PyModule_Check(m)) {
-    PyErr_Format(PyExc_TypeError, "expected module, got %s", Py_TYPE(m)->tp_name);
-    return -1;
-  }
-  try {
-    Module mod(m);
-    module_body(mod);
-    return 0;
-  } catch (...) {
-    bind::translate_current();
-    return -1;
-  }
-}
-
-PyModuleDef_Slot kSlots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(&exec_module)},
-#if PY_VERSION_HEX >= 0x030D0000
-    {Py_mod_gil, Py_MOD_GIL_NOT_USED},
-#endif
-    {0, nullptr},
-};
-
-PyModuleDef kModuleDef = {
-    PyModuleDef_HEAD_INIT, "kinetra", kModuleDoc, 0, nullptr, kSlots, nullptr, nullptr, nullptr,
-};
-
 }  // namespace
 }  // namespace kinetra::python
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit_kinetra(void) {
-  return PyModuleDef_Init(&kinetra::python::kModuleDef);
+  using kinetra::python::module_body;
+  return kinetra::bind::init_module<&module_body>("kinetra", kinetra::python::kModuleDoc);
 }
