@@ -52,3 +52,29 @@ const char* level_name(Level l);
 #define KINETRA_SIMD_DISPATCH(ret, name, body, params, args) \
   ret name params { return body args; }
 #endif
+
+// The same for a body that is a template over the level (template <Level L> ret body(...)), for
+// code whose vector width or store instructions depend on the level.
+#if KINETRA_SIMD_X86
+#define KINETRA_SIMD_DISPATCH_BY_LEVEL(ret, name, body, params, args)                        \
+  KINETRA_TARGET_AVX512 static ret name##_avx512 params {                                    \
+    return body<::kinetra::simd::Level::kAvx512> args;                                       \
+  }                                                                                          \
+  KINETRA_TARGET_AVX2 static ret name##_avx2 params {                                        \
+    return body<::kinetra::simd::Level::kAvx2> args;                                         \
+  }                                                                                          \
+  static ret name##_baseline params { return body<::kinetra::simd::Level::kBaseline> args; } \
+  ret name params {                                                                          \
+    switch (::kinetra::simd::level()) {                                                      \
+      case ::kinetra::simd::Level::kAvx512:                                                  \
+        return name##_avx512 args;                                                           \
+      case ::kinetra::simd::Level::kAvx2:                                                    \
+        return name##_avx2 args;                                                             \
+      default:                                                                               \
+        return name##_baseline args;                                                         \
+    }                                                                                        \
+  }
+#else
+#define KINETRA_SIMD_DISPATCH_BY_LEVEL(ret, name, body, params, args) \
+  ret name params { return body<::kinetra::simd::Level::kBaseline> args; }
+#endif

@@ -11,7 +11,7 @@
 #include "engine/common/cancel.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/common/simd.hpp"
-#include "engine/fluids/lbm/d2q9_kernel.hpp"
+#include "engine/fluids/lbm/fused.hpp"
 #include "engine/fluids/lbm/lattice.hpp"
 
 namespace kinetra::fluids::lbm {
@@ -23,23 +23,34 @@ namespace {
 constexpr uint64_t kMaxPopulations = uint64_t{1} << 60;
 
 // BGK collision with the body force entering through the equilibrium velocity. kFinite uses the
-// short equilibrium, exact while the velocity is finite; fused_rows redoes any other row with
-// !kFinite.
-template <bool kFinite>
+// short equilibrium, exact while the velocity is finite; checked_row redoes any other row with
+// !kFinite. Without kDivX, fx / s is taken as fx: equal for a zero fx whenever every s is
+// positive (see divides_force).
+template <bool kFinite, bool kDivX, bool kDivY>
 struct BgkForced {
   double omega, keep, two_omega, fx, fy;
-  [[gnu::always_inline]] void operator()(const double* f, double* o) const {
-    const double rho = density(f);
-    const double jx = momentum_x(f);
-    const double jy = momentum_y(f);
-    const bool pos = rho > 1e-15;
+  template <class T>
+  [[gnu::always_inline]] void operator()(const T* f, T* o) const {
+    const T rho = density(f);
+    const T jx = momentum_x(f);
+    const T jy = momentum_y(f);
+    const auto pos = rho > 1e-15;
     // Branch-free: every lane divides, the selects pick what the scheme asks for.
-    const double inv_all = 1.0 / (pos ? rho : 1.0);
-    const double inv = pos ? inv_all : 0.0;
-    const double s = two_omega * (pos ? rho : 1e-15);
-    const double ux = jx * inv + fx / s;
-    const double uy = jy * inv + fy / s;
-    double feq[9];
+    const T inv_all = 1.0 / (pos ? rho : 1.0);
+    const T inv = pos ? inv_all : 0.0;
+    const T s = two_omega * (pos ? rho : 1e-15);
+    T ux, uy;
+    if constexpr (kDivX) {
+      ux = jx * inv + fx / s;
+    } else {
+      ux = jx * inv + fx;
+    }
+    if constexpr (kDivY) {
+      uy = jy * inv + fy / s;
+    } else {
+      uy = jy * inv + fy;
+    }
+    T feq[9];
     if (kFinite) {
       equilibrium_finite(rho, ux, uy, feq);
     } else {
@@ -50,18 +61,46 @@ struct BgkForced {
   }
 };
 
-[[gnu::always_inline]] inline void pass_body(const double* src, double* dst, size_t stride,
-                                             size_t W, size_t H, const uint8_t* kinds, size_t rows,
-                                             const BgkForced<true>& fast,
-                                             const BgkForced<false>& exact) {
-  fused_rows<true>(src, dst, stride, W, H, kinds, 0, rows, fast, exact);
+// Whether the collision must divide a force component by s = two_omega * max(rho, 1e-15): a zero
+// divided by a positive s (finite or infinite) is that zero, and s is positive for every density
+// when two_omega * 1e-15 is (rounding keeps the order of products).
+bool divides_force(double f, double two_omega) { return !(f == 0.0 && two_omega * 1e-15 > 0.0); }
+
+struct RowsOf2d {
+  size_t H;
+  [[gnu::always_inline]] void operator()(size_t y, size_t* to) const {
+#pragma GCC unroll 9
+    for (int i = 0; i < 9; ++i) to[i] = wrap_add(y, kEy[i], H);
+  }
+};
+
+template <simd::Level L, bool kDivX, bool kDivY>
+[[gnu::always_inline]] inline void pass_with(const PassPlanes& p, size_t H, size_t rows,
+                                             const BgkForced<false, true, true>& exact) {
+  const BgkForced<true, kDivX, kDivY> fast{exact.omega, exact.keep, exact.two_omega, exact.fx,
+                                           exact.fy};
+  fused_pass_at<L, D2q9Set>(p, rows, p.W * H, RowsOf2d{H}, fast, exact);
 }
-// One compilation per vector level; -ffp-contract=off holds in each, so all give the same bits.
-KINETRA_SIMD_DISPATCH(void, fused_pass, pass_body,
-                      (const double* src, double* dst, size_t stride, size_t W, size_t H,
-                       const uint8_t* kinds, size_t rows, const BgkForced<true>& fast,
-                       const BgkForced<false>& exact),
-                      (src, dst, stride, W, H, kinds, rows, fast, exact))
+
+template <simd::Level L>
+[[gnu::always_inline]] inline void pass_body(const PassPlanes& p, size_t H, size_t rows,
+                                             const BgkForced<false, true, true>& exact) {
+  const bool dx = divides_force(exact.fx, exact.two_omega);
+  const bool dy = divides_force(exact.fy, exact.two_omega);
+  if (dx && dy) {
+    pass_with<L, true, true>(p, H, rows, exact);
+  } else if (dx) {
+    pass_with<L, true, false>(p, H, rows, exact);
+  } else if (dy) {
+    pass_with<L, false, true>(p, H, rows, exact);
+  } else {
+    pass_with<L, false, false>(p, H, rows, exact);
+  }
+}
+KINETRA_SIMD_DISPATCH_BY_LEVEL(void, fused_pass, pass_body,
+                               (const PassPlanes& p, size_t H, size_t rows,
+                                const BgkForced<false, true, true>& exact),
+                               (p, H, rows, exact))
 
 }  // namespace
 
@@ -90,10 +129,12 @@ void PyLbmSimulation::step() {
     return;
   }
   const size_t W = width_, H = height_;
-  const BgkForced<true> fast{omega_, 1.0 - omega_, 2.0 * omega_, body_force_[0], body_force_[1]};
-  const BgkForced<false> exact{fast.omega, fast.keep, fast.two_omega, fast.fx, fast.fy};
-  const size_t rows = lid_ ? H - 1 : H;
-  fused_pass(pop_.cur(), pop_.next(), pop_.stride(), W, H, boundary_.data(), rows, fast, exact);
+  const BgkForced<false, true, true> exact{omega_, 1.0 - omega_, 2.0 * omega_, body_force_[0],
+                                           body_force_[1]};
+  const std::vector<size_t>& walls = wall_cells();
+  const PassPlanes p{pop_.cur(),       pop_.next(),  pop_.stride(), W,
+                     boundary_.data(), walls.data(), walls.size()};
+  fused_pass(p, H, lid_ ? H - 1 : H, exact);
 
   if (lid_) {
     // Unit-density lid equilibrium, scaled by each top cell's density of the start of the step.
@@ -115,17 +156,7 @@ void PyLbmSimulation::step() {
     }
   }
 
-  // Bounce-back in the wall cells of the streamed populations.
-  double* d = pop_.next();
-  const size_t ps = pop_.stride();
-  const uint8_t* b = boundary_.data();
-  for (size_t c = 0; c < n_; ++c) {
-    if (b[c] != kWallByte) continue;
-    std::swap(d[1 * ps + c], d[3 * ps + c]);
-    std::swap(d[2 * ps + c], d[4 * ps + c]);
-    std::swap(d[5 * ps + c], d[7 * ps + c]);
-    std::swap(d[6 * ps + c], d[8 * ps + c]);
-  }
+  bounce_back<9>(pop_.next(), pop_.stride(), kOpposite, walls.data(), walls.size());
   pop_.swap();
   ++step_count_;
 }
@@ -139,7 +170,18 @@ void PyLbmSimulation::run(uint64_t steps) {
 }
 
 void PyLbmSimulation::set_boundary(uint64_t x, uint64_t y, LbmBoundary kind) {
-  if (x < width_ && y < height_) boundary_[x + y * width_] = static_cast<uint8_t>(kind);
+  if (x < width_ && y < height_) {
+    boundary_[x + y * width_] = static_cast<uint8_t>(kind);
+    walls_stale_ = true;
+  }
+}
+
+const std::vector<size_t>& PyLbmSimulation::wall_cells() {
+  if (walls_stale_) {
+    list_walls(boundary_.data(), n_, walls_);
+    walls_stale_ = false;
+  }
+  return walls_;
 }
 
 std::optional<LbmBoundary> PyLbmSimulation::get_boundary(uint64_t x, uint64_t y) const {
@@ -185,6 +227,7 @@ void PyLbmSimulation::add_circular_obstacle(uint64_t cx, uint64_t cy, uint64_t r
       if (u128{dx} * dx <= r2 - dy2) boundary_[x + y * width_] = kWallByte;
     }
   }
+  walls_stale_ = true;
 }
 
 void PyLbmSimulation::set_lid_velocity(const std::optional<std::vector<double>>& vel) {

@@ -64,6 +64,8 @@ class PyLbmSimulation {
 
  private:
   std::array<double, 2> cell_velocity(size_t c) const;
+  // The wall cells in ascending order, listed again after the kinds changed.
+  const std::vector<size_t>& wall_cells();
   bool is_wall(size_t c) const {
     return boundary_[c] == static_cast<uint8_t>(LbmBoundary::NoSlipWall);
   }
@@ -74,6 +76,8 @@ class PyLbmSimulation {
   // planes is the buffer a step streams into.
   PlaneBuffers pop_;
   std::vector<uint8_t> boundary_;
+  std::vector<size_t> walls_;
+  bool walls_stale_ = true;
   uint64_t width_ = 0;
   uint64_t height_ = 0;
   size_t n_ = 0;

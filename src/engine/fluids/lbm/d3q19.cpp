@@ -10,6 +10,7 @@
 
 #include "engine/common/cancel.hpp"
 #include "engine/common/simd.hpp"
+#include "engine/fluids/lbm/fused.hpp"
 #include "engine/fluids/lbm/lattice.hpp"
 
 namespace kinetra::fluids::lbm {
@@ -18,34 +19,25 @@ using namespace d3q19;
 
 namespace {
 
-constexpr uint8_t kWallByte = 1;
-
-inline size_t wrap_add(size_t v, int e, size_t n) {
-  if (e > 0) return v + 1 == n ? 0 : v + 1;
-  if (e < 0) return v == 0 ? n - 1 : v - 1;
-  return v;
-}
-
 // kFinite takes the short momentum and equilibrium, exact while the cell's density and velocity
-// are finite (a finite density means finite populations). When they are not, the post-collision
-// rest population is not finite either (a non-finite u makes u . u and so feq_0 non-finite; a
-// non-finite density makes w_0 rho and so feq_0 non-finite), so a row whose rest plane came out
-// finite everywhere is exact, and any other row is redone with !kFinite.
+// are finite (a finite density means finite populations); checked_row redoes any other row with
+// !kFinite.
 template <bool kFinite>
 struct Bgk3 {
   double omega, keep, two_omega, fx, fy, fz;
-  [[gnu::always_inline]] void operator()(const double* f, double* o) const {
-    const double rho = density(f);
-    const double jx = kFinite ? momentum_x_finite(f) : momentum(f, 0);
-    const double jy = kFinite ? momentum_y_finite(f) : momentum(f, 1);
-    const double jz = kFinite ? momentum_z_finite(f) : momentum(f, 2);
-    const bool pos = rho > 1e-15;
-    const double safe = pos ? rho : 1.0;
-    const double s = two_omega * (pos ? rho : 1e-15);
-    const double ux = (pos ? jx / safe : 0.0) + fx / s;
-    const double uy = (pos ? jy / safe : 0.0) + fy / s;
-    const double uz = (pos ? jz / safe : 0.0) + fz / s;
-    double feq[19];
+  template <class T>
+  [[gnu::always_inline]] void operator()(const T* f, T* o) const {
+    const T rho = density(f);
+    const T jx = kFinite ? momentum_x_finite(f) : momentum(f, 0);
+    const T jy = kFinite ? momentum_y_finite(f) : momentum(f, 1);
+    const T jz = kFinite ? momentum_z_finite(f) : momentum(f, 2);
+    const auto pos = rho > 1e-15;
+    const T safe = pos ? rho : 1.0;
+    const T s = two_omega * (pos ? rho : 1e-15);
+    const T ux = (pos ? jx / safe : 0.0) + fx / s;
+    const T uy = (pos ? jy / safe : 0.0) + fy / s;
+    const T uz = (pos ? jz / safe : 0.0) + fz / s;
+    T feq[19];
     if (kFinite) {
       equilibrium_finite(rho, ux, uy, uz, feq);
     } else {
@@ -56,91 +48,25 @@ struct Bgk3 {
   }
 };
 
-// One x row as a single unit-stride loop. The loop stores every cell's values shifted by ex, so the
-// two end cells put their wrapping values one slot outside the row (the neighbouring row of the
-// same plane, or the padding between planes: always inside the buffer). Those slots are saved
-// before the loop and restored after it, and the misplaced values are moved to the other end.
-template <bool kWalls, class Collide>
-[[gnu::always_inline]] inline void fused_row(const double* const* s, double* const* d,
-                                             const uint8_t* b, size_t nx, const Collide& collide) {
-  double* dd[19];
-  const double* ss[19];
-  double saved[19];
+// Row r = y + ny z streams direction i into row wrap(y + ey_i) + ny wrap(z + ez_i).
+struct RowsOf3d {
+  size_t ny, nz;
+  [[gnu::always_inline]] void operator()(size_t r, size_t* to) const {
+    const size_t y = r % ny, z = r / ny;
 #pragma GCC unroll 19
-  for (int i = 0; i < 19; ++i) {
-    dd[i] = d[i] + kE[0][i];
-    ss[i] = s[i];
-    saved[i] = kE[0][i] > 0 ? d[i][nx] : kE[0][i] < 0 ? *(d[i] - 1) : 0.0;
+    for (int i = 0; i < 19; ++i) to[i] = wrap_add(y, kE[1][i], ny) + ny * wrap_add(z, kE[2][i], nz);
   }
-#pragma GCC ivdep
-  for (size_t x = 0; x < nx; ++x) {
-    double f[19], o[19];
-#pragma GCC unroll 19
-    for (int i = 0; i < 19; ++i) f[i] = ss[i][x];
-    collide(f, o);
-    if (kWalls) {
-      const bool wall = b[x] == kWallByte;
-#pragma GCC unroll 19
-      for (int i = 0; i < 19; ++i) dd[i][x] = wall ? f[i] : o[i];
-    } else {
-#pragma GCC unroll 19
-      for (int i = 0; i < 19; ++i) dd[i][x] = o[i];
-    }
-  }
-#pragma GCC unroll 19
-  for (int i = 0; i < 19; ++i) {
-    if (kE[0][i] > 0) {
-      d[i][0] = d[i][nx];
-      d[i][nx] = saved[i];
-    } else if (kE[0][i] < 0) {
-      d[i][nx - 1] = *(d[i] - 1);
-      *(d[i] - 1) = saved[i];
-    }
-  }
-}
+};
 
-// The row through `fast`, and again through `exact` when the rest plane of the row holds a value
-// that is not finite (see Bgk3): redoing rewrites the same destinations from the same sources.
-template <bool kWalls>
-[[gnu::always_inline]] inline void fused_row_checked(const double* const* s, double* const* d,
-                                                     const uint8_t* b, size_t nx,
-                                                     const Bgk3<true>& fast,
-                                                     const Bgk3<false>& exact) {
-  fused_row<kWalls>(s, d, b, nx, fast);
-  int64_t ok = 1;
-  for (size_t x = 0; x < nx; ++x) ok &= is_finite(d[0][x]);
-  if (!ok) fused_row<kWalls>(s, d, b, nx, exact);
-}
-
-[[gnu::always_inline]] inline void pass_body(const double* src, double* dst, size_t ps, size_t nx,
-                                             size_t ny, size_t nz, const uint8_t* boundary,
+template <simd::Level L>
+[[gnu::always_inline]] inline void pass_body(const PassPlanes& p, size_t ny, size_t nz,
                                              const Bgk3<true>& fast, const Bgk3<false>& exact) {
-  for (size_t z = 0; z < nz; ++z) {
-    for (size_t y = 0; y < ny; ++y) {
-      const size_t row = nx * (y + ny * z);
-      const double* s[19];
-      double* d[19];
-#pragma GCC unroll 19
-      for (int i = 0; i < 19; ++i) {
-        s[i] = src + static_cast<size_t>(i) * ps + row;
-        const size_t yd = wrap_add(y, kE[1][i], ny), zd = wrap_add(z, kE[2][i], nz);
-        d[i] = dst + static_cast<size_t>(i) * ps + nx * (yd + ny * zd);
-      }
-      const uint8_t* b = boundary + row;
-      if (std::memchr(b, kWallByte, nx) != nullptr) {
-        fused_row_checked<true>(s, d, b, nx, fast, exact);
-      } else {
-        fused_row_checked<false>(s, d, b, nx, fast, exact);
-      }
-    }
-  }
+  fused_pass_at<L, D3q19Set>(p, ny * nz, p.W * ny * nz, RowsOf3d{ny, nz}, fast, exact);
 }
-
-// One compilation per vector level; -ffp-contract=off holds in each, so all give the same bits.
-KINETRA_SIMD_DISPATCH(void, fused_pass, pass_body,
-                      (const double* src, double* dst, size_t ps, size_t nx, size_t ny, size_t nz,
-                       const uint8_t* boundary, const Bgk3<true>& fast, const Bgk3<false>& exact),
-                      (src, dst, ps, nx, ny, nz, boundary, fast, exact))
+KINETRA_SIMD_DISPATCH_BY_LEVEL(void, fused_pass, pass_body,
+                               (const PassPlanes& p, size_t ny, size_t nz, const Bgk3<true>& fast,
+                                const Bgk3<false>& exact),
+                               (p, ny, nz, fast, exact))
 
 }  // namespace
 
@@ -165,19 +91,14 @@ void PyLbm3dSimulation::step() {
   const Bgk3<true> fast{omega_,         1.0 - omega_,   2.0 * omega_,
                         body_force_[0], body_force_[1], body_force_[2]};
   const Bgk3<false> exact{fast.omega, fast.keep, fast.two_omega, fast.fx, fast.fy, fast.fz};
-  const double* src = pop_.cur();
-  double* dst = pop_.next();
-  const size_t ps = pop_.stride();
-  fused_pass(src, dst, ps, nx_, ny_, nz_, boundary_.data(), fast, exact);
-  for (size_t c = 0; c < n_; ++c) {
-    if (boundary_[c] != kWallByte) continue;
-#pragma GCC unroll 19
-    for (int i = 1; i < 19; ++i) {
-      const int o = kOpposite[i];
-      if (o > i)
-        std::swap(dst[static_cast<size_t>(i) * ps + c], dst[static_cast<size_t>(o) * ps + c]);
-    }
+  if (walls_stale_) {
+    list_walls(boundary_.data(), n_, walls_);
+    walls_stale_ = false;
   }
+  const PassPlanes p{pop_.cur(),       pop_.next(),   pop_.stride(), nx_,
+                     boundary_.data(), walls_.data(), walls_.size()};
+  fused_pass(p, ny_, nz_, fast, exact);
+  bounce_back<19>(pop_.next(), pop_.stride(), kOpposite, walls_.data(), walls_.size());
   pop_.swap();
   ++step_count_;
 }
@@ -218,7 +139,10 @@ std::optional<LbmBoundary> PyLbm3dSimulation::get_boundary(uint64_t x, uint64_t 
 }
 
 void PyLbm3dSimulation::set_boundary(uint64_t x, uint64_t y, uint64_t z, LbmBoundary kind) {
-  if (in_range(x, y, z)) boundary_[index(x, y, z)] = static_cast<uint8_t>(kind);
+  if (in_range(x, y, z)) {
+    boundary_[index(x, y, z)] = static_cast<uint8_t>(kind);
+    walls_stale_ = true;
+  }
 }
 
 std::vector<double> PyLbm3dSimulation::density_field() const {

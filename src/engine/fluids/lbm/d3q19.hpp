@@ -43,6 +43,9 @@ class PyLbm3dSimulation {
   // nineteen planes a step streams into.
   PlaneBuffers pop_;
   std::vector<uint8_t> boundary_;
+  // The wall cells in ascending order, listed again after the kinds changed.
+  std::vector<size_t> walls_;
+  bool walls_stale_ = true;
   uint64_t nx_ = 0, ny_ = 0, nz_ = 0;
   size_t n_ = 0;
   double omega_ = 1.0;

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/common/simd.hpp"
-#include "engine/fluids/lbm/d2q9_kernel.hpp"
+#include "engine/fluids/lbm/fused.hpp"
 #include "engine/fluids/lbm/lattice.hpp"
 
 namespace kinetra::fluids::world {
@@ -17,19 +17,20 @@ namespace {
 
 // BGK collision; the force shifts every cell's velocity by the same 0.5 F / omega. kFinite takes
 // the short momentum and equilibrium, exact while the cell's density and velocity are finite (a
-// finite density means finite populations); fused_rows redoes any other row with !kFinite.
+// finite density means finite populations); checked_row redoes any other row with !kFinite.
 template <bool kFinite>
 struct BgkShifted {
   double omega, keep, sx, sy;
-  [[gnu::always_inline]] void operator()(const double* f, double* o) const {
-    const double rho = density(f);
-    const double jx = kFinite ? momentum_x(f) : momentum_sum_x(f);
-    const double jy = kFinite ? momentum_y(f) : momentum_sum_y(f);
-    const bool pos = rho > 1e-15;
-    const double safe = pos ? rho : 1.0;
-    const double ux = (pos ? jx / safe : 0.0) + sx;
-    const double uy = (pos ? jy / safe : 0.0) + sy;
-    double feq[9];
+  template <class T>
+  [[gnu::always_inline]] void operator()(const T* f, T* o) const {
+    const T rho = density(f);
+    const T jx = kFinite ? momentum_x(f) : momentum_sum_x(f);
+    const T jy = kFinite ? momentum_y(f) : momentum_sum_y(f);
+    const auto pos = rho > 1e-15;
+    const T safe = pos ? rho : 1.0;
+    const T ux = (pos ? jx / safe : 0.0) + sx;
+    const T uy = (pos ? jy / safe : 0.0) + sy;
+    T feq[9];
     if (kFinite) {
       equilibrium_finite(rho, ux, uy, feq);
     } else {
@@ -40,16 +41,24 @@ struct BgkShifted {
   }
 };
 
-[[gnu::always_inline]] inline void pass_body(const double* src, double* dst, size_t stride,
-                                             size_t W, size_t H, const BgkShifted<true>& fast,
+struct RowsOf2d {
+  size_t H;
+  [[gnu::always_inline]] void operator()(size_t y, size_t* to) const {
+#pragma GCC unroll 9
+    for (int i = 0; i < 9; ++i) to[i] = lbm::wrap_add(y, kEy[i], H);
+  }
+};
+
+template <simd::Level L>
+[[gnu::always_inline]] inline void pass_body(const lbm::PassPlanes& p, size_t H,
+                                             const BgkShifted<true>& fast,
                                              const BgkShifted<false>& exact) {
-  fused_rows<false>(src, dst, stride, W, H, nullptr, 0, H, fast, exact);
+  lbm::fused_pass_at<L, lbm::D2q9Set>(p, H, p.W * H, RowsOf2d{H}, fast, exact);
 }
-// One compilation per vector level; -ffp-contract=off holds in each, so all give the same bits.
-KINETRA_SIMD_DISPATCH(void, fused_pass, pass_body,
-                      (const double* src, double* dst, size_t stride, size_t W, size_t H,
-                       const BgkShifted<true>& fast, const BgkShifted<false>& exact),
-                      (src, dst, stride, W, H, fast, exact))
+KINETRA_SIMD_DISPATCH_BY_LEVEL(void, fused_pass, pass_body,
+                               (const lbm::PassPlanes& p, size_t H, const BgkShifted<true>& fast,
+                                const BgkShifted<false>& exact),
+                               (p, H, fast, exact))
 
 }  // namespace
 
@@ -68,7 +77,8 @@ void PyLbmGrid::step() {
   const BgkShifted<true> fast{omega_, 1.0 - omega_, 0.5 * body_force_[0] / omega_,
                               0.5 * body_force_[1] / omega_};
   const BgkShifted<false> exact{fast.omega, fast.keep, fast.sx, fast.sy};
-  fused_pass(pop_.cur(), pop_.next(), pop_.stride(), width_, height_, fast, exact);
+  const lbm::PassPlanes p{pop_.cur(), pop_.next(), pop_.stride(), width_, nullptr, nullptr, 0};
+  fused_pass(p, height_, fast, exact);
   pop_.swap();
   ++step_count_;
 }
