@@ -1,26 +1,41 @@
-"""Lattice-Boltzmann throughput: million lattice updates per second (MLUPS).
+"""Lattice-Boltzmann throughput in million lattice updates per second (MLUPS).
 
-Scenes: D2Q9 `lbm.PyLbmSimulation` at 256^2 and 1024^2 (periodic, body force 1e-5 along x, one
-circular obstacle) and D3Q19 `lbm.PyLbm3dSimulation` at 64^3 and 128^3 (periodic, body force,
-one wall plane), viscosity 0.02. Beside each: a NumPy implementation of the same scheme (nine or
-nineteen planes, np.roll streaming, the engine's operation order, checked to give the same density
-field; like the engine's fast path it leaves out the e.u and momentum terms whose velocity
-component is zero, which is exact while the fields stay finite, as they do here), and the
-bandwidth bound of one core: the bytes per second of a large memory copy measured in this run,
-divided by the bytes one update moves: D2Q9 144 to 216, D3Q19 304 to 456 (every population read
-once and written once, plus the read of each destination line before it is written when the
-stores are not streaming). The bound and the share of it are given for both ends.
+Memory-bound scenes (both population sets far beyond the last-level cache): D2Q9
+`lbm.PyLbmSimulation` at 1024^2 (periodic, body force 1e-5 along x, one circular obstacle of
+radius 64), the world's fully periodic `world.PyLbmGrid` at 1024^2 (same force), and D3Q19
+`lbm.PyLbm3dSimulation` at 96^3 (periodic, body force, one wall plane), viscosity 0.02. Each is
+given as a share of the limit of a one-pass step, measured in the same run by the driver
+bench/cpp/lbm.cpp (build/benchdriver_lbm; KINETRA_BUILD_DIR names another build directory): a
+copy of the same number of cells plane to plane, all 9 or 19 planes live, with streaming stores
+on 64-byte-aligned buffers. The driver also times the same steps from C++, in turns with the
+copies.
+
+Cache-resident scenes (256^2 and 32^3, the same set-ups) are reported apart, beside NumPy
+implementations of the same schemes (walls, np.roll streaming, the engine's operation order) whose
+density fields must agree bit for bit.
+
+The NumPy ratio is against two tight NumPy D2Q9 at 1024^2, the world grid's periodic BGK scheme,
+each checked to give the grid's density field bit for bit: one vectorised over a (9, H, W) array
+with np.roll streaming, and one plane by plane into preallocated buffers (out= arguments, slice
+copies for streaming), about as fast as NumPy gets.
 """
-import platform
+import os
+import subprocess
+import sys
 import time
 
 import numpy as np
 
-from kinetra import lbm
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from _common import best, header, table  # noqa: E402
 
+from kinetra import lbm, world  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NU = 0.02
+FORCE = 1e-5
 
-# ---- NumPy peer ------------------------------------------------------------------------------
+# ---- NumPy peers -----------------------------------------------------------------------------
 E9 = [(0, 0), (1, 0), (0, 1), (-1, 0), (0, -1), (1, 1), (-1, 1), (-1, -1), (1, -1)]
 W9 = [4 / 9] + [1 / 9] * 4 + [1 / 36] * 4
 E19 = [(0, 0, 0), (1, 0, 0), (-1, 0, 0), (0, 1, 0), (0, -1, 0), (0, 0, 1), (0, 0, -1),
@@ -31,6 +46,105 @@ W19 = [1 / 3] + [1 / 18] * 6 + [1 / 36] * 12
 
 def term(w, rho, eu, uu):
     return w * rho * (1.0 + 3.0 * eu + 4.5 * (eu * eu) - 1.5 * uu)
+
+
+def shifted(e):
+    """(destination, source) slice pairs of a periodic shift by e along one axis."""
+    if e > 0:
+        return [(slice(e, None), slice(None, -e)), (slice(0, e), slice(-e, None))]
+    if e < 0:
+        return [(slice(None, e), slice(-e, None)), (slice(e, None), slice(0, -e))]
+    return [(slice(None), slice(None))]
+
+
+class TightNumpyD2q9:
+    """Periodic BGK with the uniform velocity shift 0.5 F / omega (the world grid's scheme), one
+    plane at a time into preallocated buffers, streaming by slice copies. Its fields stay finite
+    and positive, so it leaves out the guards of a vanishing density."""
+
+    def __init__(self, w, h, omega, force):
+        self.om, self.keep = omega, 1.0 - omega
+        self.sx, self.sy = 0.5 * force[0] / omega, 0.5 * force[1] / omega
+        self.f = [np.full((h, w), W9[i]) for i in range(9)]
+        self.new = [np.empty((h, w)) for _ in range(9)]
+        self.t = [np.empty((h, w)) for _ in range(6)]
+
+    def step(self):
+        f, new, (rho, ux, uy, uu, eu, post) = self.f, self.new, self.t
+        np.add(f[0], f[1], out=rho)
+        for i in range(2, 9):
+            rho += f[i]
+        np.subtract(f[1], f[3], out=ux)
+        ux += f[5]
+        ux -= f[6]
+        ux -= f[7]
+        ux += f[8]
+        np.subtract(f[2], f[4], out=uy)
+        uy += f[5]
+        uy += f[6]
+        uy -= f[7]
+        uy -= f[8]
+        ux /= rho
+        ux += self.sx
+        uy /= rho
+        uy += self.sy
+        np.multiply(ux, ux, out=uu)
+        uu += uy * uy
+        for i, (ex, ey) in enumerate(E9):
+            if i == 0:
+                eu.fill(0.0)
+            elif ex == 0 or ey == 0:
+                np.multiply(ux if ey == 0 else uy, float(ex + ey), out=eu)
+            else:
+                np.multiply(ux, float(ex), out=eu)
+                eu += uy if ey > 0 else -uy
+            # w rho (1 + 3 eu + 4.5 eu eu - 1.5 uu), then keep f + omega feq
+            np.multiply(eu, eu, out=post)
+            post *= 4.5
+            post += 3.0 * eu + 1.0
+            post -= 1.5 * uu
+            post *= W9[i] * rho
+            post *= self.om
+            post += self.keep * f[i]
+            for dy, sy in shifted(ey):
+                for dx, sx in shifted(ex):
+                    new[i][dy, dx] = post[sy, sx]
+        self.f, self.new = new, f
+
+    def density(self):
+        rho = self.f[0]
+        for i in range(1, 9):
+            rho = rho + self.f[i]
+        return rho
+
+
+class RollNumpyD2q9:
+    """The same scheme vectorised over a (9, H, W) array, streaming by np.roll."""
+
+    def __init__(self, w, h, omega, force):
+        self.om = omega
+        self.sx, self.sy = 0.5 * force[0] / omega, 0.5 * force[1] / omega
+        self.f = np.empty((9, h, w))
+        self.f[:] = np.array(W9)[:, None, None]
+        self.ex = np.array([e[0] for e in E9], dtype=float)[:, None, None]
+        self.ey = np.array([e[1] for e in E9], dtype=float)[:, None, None]
+        self.w = np.array(W9)[:, None, None]
+
+    def step(self):
+        f, om = self.f, self.om
+        rho = f.sum(axis=0)  # plane after plane, in direction order
+        jx = f[1] - f[3] + f[5] - f[6] - f[7] + f[8]
+        jy = f[2] - f[4] + f[5] + f[6] - f[7] - f[8]
+        ux = jx / rho + self.sx
+        uy = jy / rho + self.sy
+        uu = ux * ux + uy * uy
+        eu = self.ex * ux + self.ey * uy
+        post = (1.0 - om) * f + om * term(self.w, rho, eu, uu)
+        for i, (ex, ey) in enumerate(E9):
+            f[i] = np.roll(post[i], (ey, ex), axis=(0, 1))
+
+    def density(self):
+        return self.f.sum(axis=0)
 
 
 class NumpyD2q9:
@@ -74,12 +188,10 @@ class NumpyD3q19:
     def __init__(self, n, force, wall):
         self.om = 1.0 / (3.0 * NU + 0.5)
         self.force = force
-        om = self.om
         u = force
         uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2]
         self.f = [np.full((n, n, n), term(W19[i], 1.0, self.eu(i, *u), uu)) for i in range(19)]
         self.wall = wall
-        del om
 
     @staticmethod
     def eu(i, ux, uy, uz):
@@ -125,72 +237,145 @@ class NumpyD3q19:
 # ---- scenes ----------------------------------------------------------------------------------
 def d2q9(n):
     cfg = lbm.PyLbmConfig(n, n, NU)
-    cfg.body_force = [1e-5, 0.0]
+    cfg.body_force = [FORCE, 0.0]
     sim = lbm.PyLbmSimulation(cfg)
     sim.add_circular_obstacle(n // 4, n // 2, n // 16)
-    wall = np.array([sim.get_boundary(x, y) == lbm.LbmBoundary.NoSlipWall
+    return sim
+
+
+def d2q9_wall(sim, n):
+    return np.array([sim.get_boundary(x, y) == lbm.LbmBoundary.NoSlipWall
                      for y in range(n) for x in range(n)]).reshape(n, n)
-    return sim, NumpyD2q9(n, n, (1e-5, 0.0), wall)
+
+
+def grid(n):
+    cfg = world.PyLbmConfig(n, n, NU)
+    cfg.body_force = [FORCE, 0.0]
+    return world.PyLbmGrid(cfg), cfg.omega()
 
 
 def d3q19(n):
     cfg = lbm.PyLbm3dConfig(n, n, n, NU)
-    cfg.body_force = [1e-5, 0.0, 0.0]
+    cfg.body_force = [FORCE, 0.0, 0.0]
     sim = lbm.PyLbm3dSimulation(cfg)
-    wall = np.zeros((n, n, n), dtype=bool)
     for z in range(n):
         for x in range(n):
             sim.set_boundary(x, 0, z, lbm.LbmBoundary.NoSlipWall)
+    return sim
+
+
+def grid_run(g):
+    return lambda k: [g.step() for _ in range(k)]
+
+
+def mlups(run, cells, steps, samples=5):
+    run(1)  # touch every page
+    return cells / (best(lambda: run(steps), samples) / steps) / 1e6
+
+
+def engine_driver():
+    build = os.environ.get("KINETRA_BUILD_DIR") or "build"
+    if not os.path.isabs(build):
+        build = os.path.join(ROOT, build)
+    exe = os.path.join(build, "benchdriver_lbm")
+    if not os.path.exists(exe):
+        return None
+    out = subprocess.run([exe, "7"], capture_output=True, text=True, check=True).stdout
+    copies, steps = {}, {}
+    for line in out.splitlines():
+        f = line.split()
+        if f[0] == "copy":
+            copies[int(f[1])] = int(f[2]) / float(f[3]) / 1e6
+        elif f[0] == "step":
+            steps[f[1]] = int(f[3]) / float(f[4]) / 1e6
+    return copies, steps
+
+
+def memory_bound():
+    driver = engine_driver()
+    sim2, (g, _), sim3 = d2q9(1024), grid(1024), d3q19(96)
+    rows = []
+    for name, size, q, run, cells, steps, goal in [
+            ("lbm.PyLbmSimulation", "1024^2", 9, sim2.run, 1024 ** 2, 10, 0.8),
+            ("world.PyLbmGrid", "1024^2", 9, grid_run(g), 1024 ** 2, 10, 0.8),
+            ("lbm.PyLbm3dSimulation", "96^3", 19, sim3.run, 96 ** 3, 4, 0.7)]:
+        rate = mlups(run, cells, steps)
+        if driver is None:
+            rows.append((name, size, rate, float("nan"), float("nan"), float("nan"), goal))
+            continue
+        limit = driver[0][q]
+        rows.append((name, size, rate, driver[1][name], limit, rate / limit, goal))
+    print("memory-bound (limit: plane-to-plane copy with streaming stores, same run)"
+          + ("" if driver else " -- benchdriver_lbm not built"))
+    table(["class", "size", "MLUPS", "C++ MLUPS", "limit MLUPS", "share", "goal"], rows)
+
+
+def cache_resident():
+    rows = []
+    n = 256
+    sim = d2q9(n)
+    peer = NumpyD2q9(n, n, (FORCE, 0.0), d2q9_wall(sim, n))
+    rows.append(("lbm.PyLbmSimulation", f"{n}^2", sim, sim.run, peer, n * n, 200, 4))
+    g, _ = grid(n)
+    rows.append(("world.PyLbmGrid", f"{n}^2", g, grid_run(g), None, n * n, 200, 0))
+    m = 32
+    sim3 = d3q19(m)
+    wall = np.zeros((m, m, m), dtype=bool)
     wall[:, 0, :] = True
-    return sim, NumpyD3q19(n, (1e-5, 0.0, 0.0), wall)
-
-
-def timed(fn, steps):
-    t0 = time.perf_counter()
-    fn(steps)
-    return (time.perf_counter() - t0) / steps
-
-
-def copy_bandwidth():
-    a = np.ones(64 * 1024 * 1024 // 8 * 4)  # 256 MB
-    b = np.empty_like(a)
-    best = float("inf")
-    for _ in range(5):
+    peer3 = NumpyD3q19(m, (FORCE, 0.0, 0.0), wall)
+    rows.append(("lbm.PyLbm3dSimulation", f"{m}^3", sim3, sim3.run, peer3, m ** 3, 100, 4))
+    out = []
+    for name, size, sim, run, peer, cells, steps, peer_steps in rows:
+        rate = mlups(run, cells, steps)
+        if peer is None:
+            out.append((name, size, rate, float("nan"), float("nan"), ""))
+            continue
         t0 = time.perf_counter()
-        np.copyto(b, a)
-        best = min(best, time.perf_counter() - t0)
-    return 2 * a.nbytes / best  # bytes read + bytes written per second
+        for _ in range(peer_steps):
+            peer.step()
+        rate_np = cells * peer_steps / (time.perf_counter() - t0) / 1e6
+        while peer_steps < sim.step_count:
+            peer.step()
+            peer_steps += 1
+        dens = sim.density_field() if name.endswith("3dSimulation") else sim.get_density_field()
+        same = dens == peer.density().ravel().tolist()
+        out.append((name, size, rate, rate_np, rate / rate_np, "yes" if same else "NO"))
+    print("\ncache-resident (both population sets fit in the last-level cache)")
+    table(["class", "size", "MLUPS", "NumPy MLUPS", "x NumPy", "same field"], out)
+
+
+def numpy_ratio():
+    n = 1024
+    g, omega = grid(n)
+    sim = d2q9(n)
+    rate_g = mlups(grid_run(g), n * n, 10)
+    rate_s = mlups(sim.run, n * n, 10)
+    peers = []
+    for name, make in [("NumPy in place (out= buffers, slice streaming)", TightNumpyD2q9),
+                       ("NumPy over (9, H, W), np.roll streaming", RollNumpyD2q9)]:
+        peer = make(n, n, omega, (FORCE, 0.0))
+        peer.step()
+        steps = 3
+        t = best(lambda: [peer.step() for _ in range(steps)], 2) / steps
+        g2, _ = grid(n)
+        done = 1 + 2 * steps
+        for _ in range(done):
+            g2.step()
+        same = g2.density_field() == peer.density().ravel().tolist()
+        peers.append((name, n * n / t / 1e6, same))
+    print(f"\nNumPy D2Q9 {n}^2, periodic BGK (the world grid's scheme, checked against its field)")
+    rows = []
+    for name, rate_np, same in peers:
+        rows.append((name, rate_np, rate_g / rate_np, rate_s / rate_np, "yes" if same else "NO"))
+    table(["peer", "MLUPS", "x world.PyLbmGrid", "x lbm.PyLbmSimulation", "same field"], rows)
+    print(f"(kinetra this run: world.PyLbmGrid {rate_g:.1f}, lbm.PyLbmSimulation {rate_s:.1f} MLUPS)")
 
 
 def main():
-    bw = copy_bandwidth()
-    print(f"machine: {platform.machine()} {platform.processor() or ''} python {platform.python_version()}")
-    print(f"memory copy: {bw / 1e9:.2f} GB/s (read + write)")
-    print(f"{'case':<13} {'cells':>8} {'kinetra MLUPS':>14} {'NumPy MLUPS':>12} {'x NumPy':>8} "
-          f"{'bound MLUPS':>13} {'% of bound':>11} {'same field':>11}")
-    cases = [("D2Q9 256^2", d2q9, 256, (144, 216), 400, 10),
-             ("D2Q9 1024^2", d2q9, 1024, (144, 216), 40, 3),
-             ("D3Q19 64^3", d3q19, 64, (304, 456), 40, 3),
-             ("D3Q19 128^3", d3q19, 128, (304, 456), 8, 1)]
-    for name, make, n, nbytes, steps, np_steps in cases:
-        sim, peer = make(n)
-        cells = n ** (2 if make is d2q9 else 3)
-        sim.run(2)  # warm the buffers
-        for _ in range(2):
-            peer.step()
-        t = timed(sim.run, steps)
-        tn = timed(lambda k: [peer.step() for _ in range(k)], np_steps)
-        # Equal step counts on both sides, then the fields must agree bit for bit.
-        done = 2 + steps
-        for _ in range(done - 2 - np_steps):
-            peer.step()
-        dens = sim.density_field() if make is d3q19 else sim.get_density_field()
-        same = dens == peer.density().ravel().tolist()
-        rate, rate_np = cells / t / 1e6, cells / tn / 1e6
-        hi, lo = bw / nbytes[0] / 1e6, bw / nbytes[1] / 1e6
-        share = f"{100 * rate / hi:.0f}-{100 * rate / lo:.0f}%"
-        print(f"{name:<13} {cells:>8} {rate:>14.1f} {rate_np:>12.2f} {rate / rate_np:>8.1f} "
-              f"{f'{lo:.0f}-{hi:.0f}':>13} {share:>11} {'yes' if same else 'NO':>11}")
+    header("lattice Boltzmann")
+    memory_bound()
+    cache_resident()
+    numpy_ratio()
 
 
 if __name__ == "__main__":
