@@ -7,6 +7,10 @@
 #include "engine/recording/rollback.hpp"  // ByteRollbackBuffer is an alias of a template
 #include "python/registry.hpp"
 
+#ifndef KINETRA_VERSION
+#error "KINETRA_VERSION is meson.build's project version, given by the build"
+#endif
+
 KINETRA_BIND_FORWARD(struct, kinetra::python, SimConfig)
 KINETRA_BIND_FORWARD(struct, kinetra::python, RigidBodyConfig)
 KINETRA_BIND_FORWARD(struct, kinetra::python, ContactResult)
@@ -67,7 +71,7 @@ const char kModuleDoc[] =
 
 // What `kinetra` holds, in order; the first failure ends the body.
 void module_body(Module& m) {
-  m.add("__version__", bind::cast(std::string("0.1.2")));
+  m.add("__version__", bind::cast(std::string(KINETRA_VERSION)));
   m.add_class<SimConfig>();
   m.add_class<RigidBodyConfig>();
   m.add_class<ContactResult>();

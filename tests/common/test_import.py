@@ -2,6 +2,7 @@ import importlib
 import os
 import re
 import sys
+import tomllib
 
 import pytest
 
@@ -51,6 +52,15 @@ def test_module_attributes():
     for name in kinetra.__all__:
         assert hasattr(kinetra, name)
     assert kinetra.ROLLBACK_LOCAL_PEER_ID == 18446744073709551615
+
+
+def test_version_is_written_once_in_the_build_project():
+    with open(os.path.join(ROOT, "meson.build")) as f:
+        project = re.search(r"^project\((.*?)\)$", f.read(), re.S | re.M).group(1)
+    assert kinetra.__version__ == re.search(r"\bversion: '([^']+)'", project).group(1)
+    with open(os.path.join(ROOT, "pyproject.toml"), "rb") as f:
+        package = tomllib.load(f)["project"]
+    assert "version" not in package and "version" in package["dynamic"]
 
 
 @pytest.mark.parametrize(
