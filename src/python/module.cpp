@@ -1,4 +1,4 @@
-// PyInit_kinetra, the execution step and the module body: the list of what `kinetra` holds.
+// PyInit_kinetra and the module body: the list of what `kinetra` holds, in registration order.
 // Each class is bound in its *_api.cpp file and declared here only by name.
 #include <cstdint>
 #include <string>
