@@ -137,10 +137,4 @@ Writer& Writer::raw(std::string_view json) {
   return *this;
 }
 
-Writer& Writer::array(const std::vector<double>& v) {
-  begin_array();
-  for (double x : v) value(x);
-  return end_array();
-}
-
 }  // namespace kinetra::json

@@ -1,6 +1,8 @@
 // Streaming JSON writer over the shared number texts, compact or two-space indented.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,18 +41,26 @@ class Writer {
   Writer& raw(std::string_view json);
 
   /// Convenience: an array of numbers.
-  Writer& array(const std::vector<double>& v);
+  Writer& array(const std::vector<double>& v) { return numbers(v.data(), v.size()); }
   template <class T, size_t N>
   Writer& array(const T (&v)[N]) {
-    begin_array();
-    for (const T& x : v) value(x);
-    return end_array();
+    return numbers(v, N);
+  }
+  template <class T, size_t N>
+  Writer& array(const std::array<T, N>& v) {
+    return numbers(v.data(), N);
   }
 
   const std::string& str() const { return out_; }
   std::string take() { return std::move(out_); }
 
  private:
+  template <class T>
+  Writer& numbers(const T* v, size_t n) {
+    begin_array();
+    for (size_t i = 0; i < n; ++i) value(v[i]);
+    return end_array();
+  }
   void before_value();
   void newline();
   struct Level {

@@ -39,6 +39,8 @@ void append_json_number(std::string& out, float x);
 
 /// Number of Unicode code points in a UTF-8 string.
 size_t code_points(std::string_view s);
+/// Appends the UTF-8 bytes of code point `cp`.
+void append_utf8(std::string& out, uint32_t cp);
 enum class Align { Left, Right, Center };
 /// Pads `s` with blanks to `width` code points.
 std::string pad(std::string_view s, size_t width, Align align);

@@ -1,8 +1,8 @@
 #include "engine/recording/replay.hpp"
 
+#include "engine/common/json_read.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/common/text.hpp"
-#include "engine/recording/json_read.hpp"
 #include "engine/recording/text_util.hpp"
 
 namespace kinetra::recording {
@@ -31,68 +31,64 @@ void write_step(kinetra::json::Writer& w, const ReplayStep& s) {
     const KindInfo& k = kKinds[static_cast<int>(c.kind)];
     w.begin_object().key(k.name).begin_object();
     w.key("body_index").value(c.body_index);
-    if (k.vector_key) {
-      w.key(k.vector_key).begin_array();
-      for (double x : c.vector) w.value(x);
-      w.end_array();
-    }
+    if (k.vector_key) w.key(k.vector_key).array(c.vector);
     w.end_object().end_object();
   }
   w.end_array();
   w.end_object();
 }
 
-ReplayCommand read_command(const jread::Value& v) {
-  using jread::Value;
+ReplayCommand read_command(const json::Value& v) {
+  using json::Value;
   if (v.type != Value::Type::Object || v.size() == 0)
-    jread::fail("invalid type: " + jread::describe(v) +
-                    ", expected a command object with one member naming its kind",
-                v.pos);
+    json::fail("invalid type: " + json::describe(v) +
+                   ", expected a command object with one member naming its kind",
+               v.pos);
   if (v.size() > 1)
-    jread::fail("invalid command: a second member `" + std::string(v.key(1)) + "` after the kind",
-                v.key_pos(1));
+    json::fail("invalid command: a second member `" + std::string(v.key(1)) + "` after the kind",
+               v.key_pos(1));
   std::string_view name = v.key(0);
   int kind = -1;
   for (int i = 0; i < 7; ++i)
     if (name == kKinds[i].name) kind = i;
   if (kind < 0)
-    jread::fail("unknown variant `" + std::string(name) +
-                    "`, expected one of `ApplyForce`, `ApplyImpulse`, `ApplyTorque`, "
-                    "`SetVelocity`, `SetAngularVelocity`, `SetPosition`, `Wake`",
-                v.key_pos(0));
+    json::fail("unknown variant `" + std::string(name) +
+                   "`, expected one of `ApplyForce`, `ApplyImpulse`, `ApplyTorque`, "
+                   "`SetVelocity`, `SetAngularVelocity`, `SetPosition`, `Wake`",
+               v.key_pos(0));
   const KindInfo& k = kKinds[kind];
   const Value& body = v.member(0);
   ReplayCommand c;
   c.kind = static_cast<ReplayKind>(kind);
   std::string what = std::string("struct variant ReplayCommand::") + k.name;
   if (k.vector_key) {
-    jread::Record r(body, what.c_str(), {"body_index", k.vector_key}, 2);
+    json::Record r(body, what.c_str(), {"body_index", k.vector_key}, 2);
     r.read(0b11, [&](size_t i, const Value& x) {
       if (i == 0)
-        c.body_index = jread::as_u64(x);
+        c.body_index = json::as_u64(x);
       else
-        c.vector = jread::as_floats<3>(x);
+        c.vector = json::as_floats<3>(x);
     });
   } else {
-    jread::Record r(body, what.c_str(), {"body_index"}, 1);
-    r.read(0b1, [&](size_t, const Value& x) { c.body_index = jread::as_u64(x); });
+    json::Record r(body, what.c_str(), {"body_index"}, 1);
+    r.read(0b1, [&](size_t, const Value& x) { c.body_index = json::as_u64(x); });
   }
   return c;
 }
 
-ReplayStep read_step(const jread::Value& v) {
-  jread::Record r(v, "struct ReplayStep", {"step_index", "dt", "commands"}, 3);
+ReplayStep read_step(const json::Value& v) {
+  json::Record r(v, "struct ReplayStep", {"step_index", "dt", "commands"}, 3);
   ReplayStep s;
-  r.read(0b111, [&](size_t i, const jread::Value& x) {
+  r.read(0b111, [&](size_t i, const json::Value& x) {
     switch (i) {
       case 0:
-        s.step_index = jread::as_u64(x);
+        s.step_index = json::as_u64(x);
         break;
       case 1:
-        s.dt = jread::as_f64(x);
+        s.dt = json::as_f64(x);
         break;
       default: {
-        jread::Items cmds = jread::as_array(x, "a sequence");
+        json::Items cmds = json::as_array(x, "a sequence");
         s.commands.reserve(cmds.size());
         for (const auto& c : cmds) s.commands.push_back(read_command(c));
       }
@@ -123,22 +119,22 @@ std::string step_json(const ReplayStep& s) {
 }
 
 ReplayRecord ReplayRecord::from_json(std::string_view text) {
-  jread::Document doc(text);
-  jread::Record r(doc.root(), "struct ReplayRecord", {"version", "seed", "label", "steps"}, 4);
+  json::Document doc(text);
+  json::Record r(doc.root(), "struct ReplayRecord", {"version", "seed", "label", "steps"}, 4);
   ReplayRecord rec;
-  r.read(0b1111, [&](size_t i, const jread::Value& x) {
+  r.read(0b1111, [&](size_t i, const json::Value& x) {
     switch (i) {
       case 0:
-        rec.version = jread::as_u32(x);
+        rec.version = json::as_u32(x);
         break;
       case 1:
-        rec.seed = jread::as_u64(x);
+        rec.seed = json::as_u64(x);
         break;
       case 2:
-        rec.label = jread::as_string(x);
+        rec.label = json::as_string(x);
         break;
       default: {
-        jread::Items steps = jread::as_array(x, "a sequence");
+        json::Items steps = json::as_array(x, "a sequence");
         rec.steps.reserve(steps.size());
         for (const auto& s : steps) rec.steps.push_back(read_step(s));
       }

@@ -1,26 +1,20 @@
 #include "engine/recording/scene.hpp"
 
+#include "engine/common/json_read.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/common/text.hpp"
-#include "engine/recording/json_read.hpp"
 #include "engine/recording/text_util.hpp"
 
 namespace kinetra::recording {
 namespace {
 
 using Writer = kinetra::json::Writer;
-using jread::Record;
-using jread::Value;
+using json::Record;
+using json::Value;
 
 constexpr const char* kShapeNames[] = {"sphere", "box", "capsule", "cylinder", "plane"};
 constexpr const char* kKindNames[] = {"fixed", "hinge", "ball", "slider", "distance"};
 
-template <size_t N>
-void floats(Writer& w, const std::array<double, N>& v) {
-  w.begin_array();
-  for (double x : v) w.value(x);
-  w.end_array();
-}
 void opt(Writer& w, const std::optional<double>& v) {
   if (v)
     w.value(*v);
@@ -35,8 +29,7 @@ void write_shape(Writer& w, const SceneShape& s) {
       w.key("radius").value(s.radius);
       break;
     case SceneShape::Kind::Box:
-      w.key("half_extents");
-      floats(w, s.vector);
+      w.key("half_extents").array(s.vector);
       break;
     case SceneShape::Kind::Capsule:
     case SceneShape::Kind::Cylinder:
@@ -44,8 +37,7 @@ void write_shape(Writer& w, const SceneShape& s) {
       w.key("half_height").value(s.half_height);
       break;
     case SceneShape::Kind::Plane:
-      w.key("normal");
-      floats(w, s.vector);
+      w.key("normal").array(s.vector);
       break;
   }
   w.end_object();
@@ -59,11 +51,10 @@ void write_kind(Writer& w, const SceneConstraintKind& k) {
       break;
     case K::Hinge:
     case K::Slider:
-      w.key("axis");
-      floats(w, k.axis);
+      w.key("axis").array(k.axis);
       w.key("limits");
       if (k.limits)
-        floats(w, *k.limits);
+        w.array(*k.limits);
       else
         w.null();
       break;
@@ -85,14 +76,10 @@ void write_body(Writer& w, const SceneBody& b) {
   w.key("id").value(b.id);
   w.key("shape");
   write_shape(w, b.shape);
-  w.key("position");
-  floats(w, b.position);
-  w.key("rotation");
-  floats(w, b.rotation);
-  w.key("velocity");
-  floats(w, b.velocity);
-  w.key("angular_velocity");
-  floats(w, b.angular_velocity);
+  w.key("position").array(b.position);
+  w.key("rotation").array(b.rotation);
+  w.key("velocity").array(b.velocity);
+  w.key("angular_velocity").array(b.angular_velocity);
   w.key("is_static").value(b.is_static);
   const SceneMaterial& m = b.material;
   w.key("material").begin_object();
@@ -117,10 +104,8 @@ void write_constraint(Writer& w, const SceneConstraint& c) {
   write_kind(w, c.kind);
   w.key("body_a").value(c.body_a);
   w.key("body_b").value(c.body_b);
-  w.key("anchor_a");
-  floats(w, c.anchor_a);
-  w.key("anchor_b");
-  floats(w, c.anchor_b);
+  w.key("anchor_a").array(c.anchor_a);
+  w.key("anchor_b").array(c.anchor_b);
   w.key("break_force");
   opt(w, c.break_force);
   w.end_object();
@@ -129,8 +114,8 @@ void write_constraint(Writer& w, const SceneConstraint& c) {
 // ---- reading
 
 std::optional<double> opt_f64(const Value& x) {
-  if (jread::is_null(x)) return std::nullopt;
-  return jread::as_f64(x);
+  if (json::is_null(x)) return std::nullopt;
+  return json::as_f64(x);
 }
 
 // The kind index of a tagged value (object with "type", or array whose first element is the
@@ -141,28 +126,27 @@ int read_tag(const Value& v, const char* what, const char* const (&names)[N], si
   if (v.type == Value::Type::Object) {
     for (size_t m = 0; m < v.size(); ++m) {
       if (v.key(m) != "type") continue;
-      if (tag) jread::fail("duplicate field `type`", v.key_pos(m));
+      if (tag) json::fail("duplicate field `type`", v.key_pos(m));
       tag = &v.member(m);
     }
-    if (!tag) jread::fail("missing field `type`", v.end);
+    if (!tag) json::fail("missing field `type`", v.end);
     skip = 0;
   } else if (v.type == Value::Type::Array) {
     if (v.size() == 0)
-      jread::fail(std::string("invalid length 0, expected ") + what + " tagged by its type", v.pos);
+      json::fail(std::string("invalid length 0, expected ") + what + " tagged by its type", v.pos);
     tag = &v.items()[0];
     skip = 1;
   } else {
-    jread::fail(
-        "invalid type: " + jread::describe(v) + ", expected " + what + " tagged by its type",
-        v.pos);
+    json::fail("invalid type: " + json::describe(v) + ", expected " + what + " tagged by its type",
+               v.pos);
   }
-  if (tag->type != Value::Type::String) jread::as_string(*tag);  // refused with its type
+  if (tag->type != Value::Type::String) json::as_string(*tag);  // refused with its type
   std::string_view name = tag->text;
   for (size_t i = 0; i < N; ++i)
     if (name == names[i]) return static_cast<int>(i);
   std::string expected;
   for (size_t i = 0; i < N; ++i) expected += std::string(i ? ", `" : "`") + names[i] + "`";
-  jread::fail("unknown variant `" + std::string(name) + "`, expected one of " + expected, tag->pos);
+  json::fail("unknown variant `" + std::string(name) + "`, expected one of " + expected, tag->pos);
 }
 
 SceneShape read_shape(const Value& v) {
@@ -170,11 +154,11 @@ SceneShape read_shape(const Value& v) {
   size_t skip = 0;
   SceneShape s;
   s.kind = static_cast<K>(read_tag(v, "a shape", kShapeNames, skip));
-  auto vector = [&](size_t, const Value& x) { s.vector = jread::as_floats<3>(x); };
+  auto vector = [&](size_t, const Value& x) { s.vector = json::as_floats<3>(x); };
   switch (s.kind) {
     case K::Sphere:
       Record(v, "shape sphere", {"radius"}, 1, skip).read(0b1, [&](size_t, const Value& x) {
-        s.radius = jread::as_f64(x);
+        s.radius = json::as_f64(x);
       });
       break;
     case K::Box:
@@ -185,7 +169,7 @@ SceneShape read_shape(const Value& v) {
       Record(v, s.kind == K::Capsule ? "shape capsule" : "shape cylinder",
              {"radius", "half_height"}, 2, skip)
           .read(0b11, [&](size_t i, const Value& x) {
-            (i == 0 ? s.radius : s.half_height) = jread::as_f64(x);
+            (i == 0 ? s.radius : s.half_height) = json::as_f64(x);
           });
       break;
     case K::Plane:
@@ -210,9 +194,9 @@ SceneConstraintKind read_kind(const Value& v) {
              {"axis", "limits"}, 1, skip)
           .read(0b1, [&](size_t i, const Value& x) {
             if (i == 0)
-              k.axis = jread::as_floats<3>(x);
-            else if (!jread::is_null(x))
-              k.limits = jread::as_floats<2>(x);
+              k.axis = json::as_floats<3>(x);
+            else if (!json::is_null(x))
+              k.limits = json::as_floats<2>(x);
           });
       break;
     case K::Ball:
@@ -223,7 +207,7 @@ SceneConstraintKind read_kind(const Value& v) {
       Record(v, "constraint kind distance", {"target", "stiffness"}, 1, skip)
           .read(0b1, [&](size_t i, const Value& x) {
             if (i == 0)
-              k.target = jread::as_f64(x);
+              k.target = json::as_f64(x);
             else
               k.stiffness = opt_f64(x);
           });
@@ -241,32 +225,32 @@ SceneMaterial read_material(const Value& v) {
   r.read(0b111, [&](size_t i, const Value& x) {
     switch (i) {
       case 0:
-        m.density = jread::as_f64(x);
+        m.density = json::as_f64(x);
         break;
       case 1:
-        m.restitution = jread::as_f64(x);
+        m.restitution = json::as_f64(x);
         break;
       case 2:
-        m.friction = jread::as_f64(x);
+        m.friction = json::as_f64(x);
         break;
       case 3:
         m.dynamic_friction = opt_f64(x);
         break;
       case 4:
-        m.linear_damping = jread::as_f64(x);
+        m.linear_damping = json::as_f64(x);
         break;
       default:
-        m.angular_damping = jread::as_f64(x);
+        m.angular_damping = json::as_f64(x);
     }
   });
   return m;
 }
 
 std::vector<std::string> read_strings(const Value& v) {
-  jread::Items items = jread::as_array(v, "a sequence");
+  json::Items items = json::as_array(v, "a sequence");
   std::vector<std::string> out;
   out.reserve(items.size());
-  for (const Value& s : items) out.push_back(jread::as_string(s));
+  for (const Value& s : items) out.push_back(json::as_string(s));
   return out;
 }
 
@@ -279,25 +263,25 @@ SceneBody read_body(const Value& v) {
   r.read(0b111, [&](size_t i, const Value& x) {
     switch (i) {
       case 0:
-        b.id = jread::as_string(x);
+        b.id = json::as_string(x);
         break;
       case 1:
         b.shape = read_shape(x);
         break;
       case 2:
-        b.position = jread::as_floats<3>(x);
+        b.position = json::as_floats<3>(x);
         break;
       case 3:
-        b.rotation = jread::as_floats<4>(x);
+        b.rotation = json::as_floats<4>(x);
         break;
       case 4:
-        b.velocity = jread::as_floats<3>(x);
+        b.velocity = json::as_floats<3>(x);
         break;
       case 5:
-        b.angular_velocity = jread::as_floats<3>(x);
+        b.angular_velocity = json::as_floats<3>(x);
         break;
       case 6:
-        b.is_static = jread::as_bool(x);
+        b.is_static = json::as_bool(x);
         break;
       case 7:
         b.material = read_material(x);
@@ -316,22 +300,22 @@ SceneConstraint read_constraint(const Value& v) {
   r.read(0b1111, [&](size_t i, const Value& x) {
     switch (i) {
       case 0:
-        c.id = jread::as_string(x);
+        c.id = json::as_string(x);
         break;
       case 1:
         c.kind = read_kind(x);
         break;
       case 2:
-        c.body_a = jread::as_string(x);
+        c.body_a = json::as_string(x);
         break;
       case 3:
-        c.body_b = jread::as_string(x);
+        c.body_b = json::as_string(x);
         break;
       case 4:
-        c.anchor_a = jread::as_floats<3>(x);
+        c.anchor_a = json::as_floats<3>(x);
         break;
       case 5:
-        c.anchor_b = jread::as_floats<3>(x);
+        c.anchor_b = json::as_floats<3>(x);
         break;
       default:
         c.break_force = opt_f64(x);
@@ -347,8 +331,7 @@ std::string SceneDescription::to_json() const {
   w.begin_object();
   w.key("version").value(version);
   w.key("name").value(name);
-  w.key("gravity");
-  floats(w, gravity);
+  w.key("gravity").array(gravity);
   w.key("dt").value(dt);
   w.key("substeps").value(substeps);
   w.key("bodies").begin_array();
@@ -362,35 +345,35 @@ std::string SceneDescription::to_json() const {
 }
 
 SceneDescription SceneDescription::from_json(std::string_view text) {
-  jread::Document doc(text);
+  json::Document doc(text);
   Record r(doc.root(), "struct SceneDescription",
            {"version", "name", "gravity", "dt", "substeps", "bodies", "constraints"}, 4);
   SceneDescription s;
   r.read(0b1111, [&](size_t i, const Value& x) {
     switch (i) {
       case 0:
-        s.version = jread::as_u32(x);
+        s.version = json::as_u32(x);
         break;
       case 1:
-        s.name = jread::as_string(x);
+        s.name = json::as_string(x);
         break;
       case 2:
-        s.gravity = jread::as_floats<3>(x);
+        s.gravity = json::as_floats<3>(x);
         break;
       case 3:
-        s.dt = jread::as_f64(x);
+        s.dt = json::as_f64(x);
         break;
       case 4:
-        s.substeps = jread::as_u32(x);
+        s.substeps = json::as_u32(x);
         break;
       case 5: {
-        jread::Items items = jread::as_array(x, "a sequence");
+        json::Items items = json::as_array(x, "a sequence");
         s.bodies.reserve(items.size());
         for (const Value& b : items) s.bodies.push_back(read_body(b));
         break;
       }
       default: {
-        jread::Items items = jread::as_array(x, "a sequence");
+        json::Items items = json::as_array(x, "a sequence");
         s.constraints.reserve(items.size());
         for (const Value& c : items) s.constraints.push_back(read_constraint(c));
       }

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cmath>
 
+#include "engine/common/json_read.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/common/memory.hpp"
 #include "engine/common/text.hpp"
-#include "engine/recording/json_read.hpp"
 
 namespace kinetra::recording {
 namespace {
@@ -16,45 +16,38 @@ double magnitude(const std::array<double, 3>& v) {
   return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]);
 }
 
-template <size_t N>
-void floats(kinetra::json::Writer& w, const std::array<double, N>& v) {
-  w.begin_array();
-  for (double x : v) w.value(x);
-  w.end_array();
-}
-
-BodySnapshot read_body(const jread::Value& v) {
-  jread::Record r(v, "struct BodySnapshot",
-                  {"index", "label", "position", "rotation", "velocity", "angular_velocity",
-                   "is_sleeping", "is_static"},
-                  4);
+BodySnapshot read_body(const json::Value& v) {
+  json::Record r(v, "struct BodySnapshot",
+                 {"index", "label", "position", "rotation", "velocity", "angular_velocity",
+                  "is_sleeping", "is_static"},
+                 4);
   BodySnapshot b;
   // index, position and rotation are required
-  r.read(0b1101, [&](size_t i, const jread::Value& x) {
+  r.read(0b1101, [&](size_t i, const json::Value& x) {
     switch (i) {
       case 0:
-        b.index = jread::as_u64(x);
+        b.index = json::as_u64(x);
         break;
       case 1:
-        b.label = jread::as_string(x);
+        b.label = json::as_string(x);
         break;
       case 2:
-        b.position = jread::as_floats<3>(x);
+        b.position = json::as_floats<3>(x);
         break;
       case 3:
-        b.rotation = jread::as_floats<4>(x);
+        b.rotation = json::as_floats<4>(x);
         break;
       case 4:
-        b.velocity = jread::as_floats<3>(x);
+        b.velocity = json::as_floats<3>(x);
         break;
       case 5:
-        b.angular_velocity = jread::as_floats<3>(x);
+        b.angular_velocity = json::as_floats<3>(x);
         break;
       case 6:
-        b.is_sleeping = jread::as_bool(x);
+        b.is_sleeping = json::as_bool(x);
         break;
       default:
-        b.is_static = jread::as_bool(x);
+        b.is_static = json::as_bool(x);
     }
   });
   return b;
@@ -100,14 +93,10 @@ std::string WorldSnapshot::to_json(bool pretty) const {
     w.begin_object();
     w.key("index").value(b.index);
     w.key("label").value(b.label);
-    w.key("position");
-    floats(w, b.position);
-    w.key("rotation");
-    floats(w, b.rotation);
-    w.key("velocity");
-    floats(w, b.velocity);
-    w.key("angular_velocity");
-    floats(w, b.angular_velocity);
+    w.key("position").array(b.position);
+    w.key("rotation").array(b.rotation);
+    w.key("velocity").array(b.velocity);
+    w.key("angular_velocity").array(b.angular_velocity);
     w.key("is_sleeping").value(b.is_sleeping);
     w.key("is_static").value(b.is_static);
     w.end_object();
@@ -127,30 +116,30 @@ std::string WorldSnapshot::summary() const {
 }
 
 WorldSnapshot WorldSnapshot::from_json(std::string_view text) {
-  jread::Document doc(text);
-  jread::Record r(doc.root(), "struct WorldSnapshot",
-                  {"step", "sim_time", "label", "bodies", "created_at_ns"}, 4);
+  json::Document doc(text);
+  json::Record r(doc.root(), "struct WorldSnapshot",
+                 {"step", "sim_time", "label", "bodies", "created_at_ns"}, 4);
   WorldSnapshot s;
   // step, sim_time and bodies are required
-  r.read(0b1011, [&](size_t i, const jread::Value& x) {
+  r.read(0b1011, [&](size_t i, const json::Value& x) {
     switch (i) {
       case 0:
-        s.step = jread::as_u64(x);
+        s.step = json::as_u64(x);
         break;
       case 1:
-        s.sim_time = jread::as_f64(x);
+        s.sim_time = json::as_f64(x);
         break;
       case 2:
-        s.label = jread::as_string(x);
+        s.label = json::as_string(x);
         break;
       case 3: {
-        jread::Items bodies = jread::as_array(x, "a sequence");
+        json::Items bodies = json::as_array(x, "a sequence");
         s.bodies.reserve(bodies.size());
-        for (const jread::Value& b : bodies) s.bodies.push_back(read_body(b));
+        for (const json::Value& b : bodies) s.bodies.push_back(read_body(b));
         break;
       }
       default:
-        s.created_at_ns = jread::as_u64(x);
+        s.created_at_ns = json::as_u64(x);
     }
   });
   return s;

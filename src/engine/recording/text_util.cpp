@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/common/errors.hpp"
+#include "engine/common/text.hpp"
 
 namespace kinetra::recording {
 namespace {
@@ -59,24 +60,6 @@ uint32_t decode(std::string_view s, size_t& i) {
 
 }  // namespace
 
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string quoted(std::string_view s) {
   static const char* hex = "0123456789abcdef";
   std::string out;
@@ -118,7 +101,7 @@ std::string quoted(std::string_view s) {
       while (n) out += buf[--n];
       out += '}';
     } else if (cp == 0xFFFD && (i - start) != 3) {
-      append_utf8(out, cp);  // a malformed byte
+      text::append_utf8(out, cp);  // a malformed byte
     } else {
       out.append(s.data() + start, i - start);
     }
@@ -138,8 +121,8 @@ std::string to_lower(std::string_view s) {
     if (cp < 0x80) {
       out += char(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp);
     } else if (cp == 0x130) {  // capital I with dot above: i and a combining dot
-      append_utf8(out, 0x69);
-      append_utf8(out, 0x307);
+      text::append_utf8(out, 0x69);
+      text::append_utf8(out, 0x307);
     } else if (cp == 0x3A3) {
       // Final sigma: after a cased letter and not before one (case-ignorables skipped).
       bool before = false, after = false;
@@ -153,9 +136,9 @@ std::string to_lower(std::string_view s) {
         after = cased(cps[j]);
         break;
       }
-      append_utf8(out, before && !after ? 0x3C2 : 0x3C3);
+      text::append_utf8(out, before && !after ? 0x3C2 : 0x3C3);
     } else {
-      append_utf8(out, simple_lower(cp));
+      text::append_utf8(out, simple_lower(cp));
     }
   }
   return out;

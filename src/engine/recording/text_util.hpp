@@ -13,9 +13,6 @@ namespace kinetra::recording {
 /// written as \u{hex}.
 std::string quoted(std::string_view s);
 
-/// Appends the UTF-8 bytes of code point `cp`.
-void append_utf8(std::string& out, uint32_t cp);
-
 /// Full Unicode lowercasing (multi-character mappings and the final form of sigma included).
 std::string to_lower(std::string_view s);
 

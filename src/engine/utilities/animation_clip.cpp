@@ -1,19 +1,14 @@
-// Reader of the animation clip document.
-//
-// A reader of our own rather than the SAX interface of the JSON library: its messages must name
-// the line and column of semantic faults (a missing field is reported at the closing brace of its
-// object, a wrong type at the value), and the library's callbacks report a position only for
-// syntax errors. Records nest to a fixed depth; values of unknown keys are skipped recursively
-// under a depth bound, so no input can exhaust the stack.
-#include <locale.h>
-
+// Reader of the animation clip document. It streams over the shared JSON scanner and checks the
+// document while it reads, so that reading stops at the first fault of the text and reports it
+// where it stands: a missing field at the closing brace of its object, a wrong type at the
+// value. Records nest to a fixed depth; values of unknown keys are skipped recursively under a
+// depth bound, so no input can exhaust the stack.
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
-#include <cmath>
 #include <cstdlib>
 
 #include "engine/common/errors.hpp"
+#include "engine/common/json_read.hpp"
 #include "engine/common/text.hpp"
 #include "engine/utilities/animation.hpp"
 
@@ -29,7 +24,7 @@ struct FieldSpec {
 
 class Reader {
  public:
-  explicit Reader(std::string_view s) : s_(s) {}
+  explicit Reader(std::string_view s) : sc_(s, {true, true}) {}
 
   AnimationClip document() {
     AnimationClip clip = read_clip();
@@ -40,50 +35,26 @@ class Reader {
   }
 
  private:
-  std::string_view s_;
-  size_t i_ = 0;
+  json::Scanner sc_;  // columns count characters
+  std::string scratch_;
   int depth_ = 0;
 
   // ---- positions and failures ------------------------------------------------------------
-  [[noreturn]] void fail_at(size_t end, const std::string& desc) const {
-    size_t line = 1, col = 0;
-    for (size_t k = 0; k < end && k < s_.size(); ++k) {
-      unsigned char c = static_cast<unsigned char>(s_[k]);
-      if (c == '\n') {
-        ++line;
-        col = 0;
-      } else if ((c & 0xC0) != 0x80) {
-        ++col;  // characters, not bytes
-      }
-    }
-    throw ValueError(text::format("{} at line {} column {}", desc, line, col));
-  }
   /// Fault at the last character read.
-  [[noreturn]] void fail(const std::string& desc) const { fail_at(i_, desc); }
+  [[noreturn]] void fail(const std::string& desc) const { json::fail(desc, sc_.here()); }
   /// Fault at the next, unread character.
-  [[noreturn]] void peek_fail(const std::string& desc) const {
-    fail_at(std::min(s_.size(), i_ + 1), desc);
-  }
+  [[noreturn]] void peek_fail(const std::string& desc) const { json::fail(desc, sc_.ahead()); }
 
   // ---- tokens ---------------------------------------------------------------------------
   /// Skips whitespace; the next character, or 0 at the end.
-  char ws() {
-    while (i_ < s_.size()) {
-      char c = s_[i_];
-      if (c == ' ' || c == '\n' || c == '\t' || c == '\r')
-        ++i_;
-      else
-        return c;
-    }
-    return 0;
-  }
-  bool at_end() const { return i_ >= s_.size(); }
-
+  char ws() { return sc_.skip_ws(); }
+  bool at_end() const { return sc_.at_end(); }
+  /// Consumes the character that ws() or a check has just seen.
+  void take() { sc_.next(); }
+  /// The rest of a literal word whose first letter is the next character.
   void ident(const char* rest) {
-    for (const char* p = rest; *p; ++p) {
-      if (at_end()) fail("EOF while parsing a value");
-      if (s_[i_++] != *p) fail("expected ident");
-    }
+    take();
+    sc_.word(rest);
   }
 
   void enter() {
@@ -91,178 +62,57 @@ class Reader {
   }
   void leave() { --depth_; }
 
-  static int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
-  unsigned read_hex4() {
-    unsigned v = 0;
-    for (int k = 0; k < 4; ++k) {
-      if (at_end()) fail("EOF while parsing a string");
-      int h = hex(s_[i_++]);
-      if (h < 0) fail("invalid escape");
-      v = v * 16 + static_cast<unsigned>(h);
-    }
-    return v;
-  }
-
-  static void put_utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
-  /// The string whose opening quote is the next character.
-  std::string string_token() {
-    ++i_;
-    std::string out;
-    for (;;) {
-      if (at_end()) fail("EOF while parsing a string");
-      char c = s_[i_++];
-      if (c == '"') return out;
-      if (static_cast<unsigned char>(c) < 0x20)
-        fail("control character (\\u0000-\\u001F) found while parsing a string");
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (at_end()) fail("EOF while parsing a string");
-      char e = s_[i_++];
-      switch (e) {
-        case '"':
-          out += '"';
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case '/':
-          out += '/';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          unsigned cp = read_hex4();
-          if (cp >= 0xDC00 && cp <= 0xDFFF) fail("lone leading surrogate in hex escape");
-          if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (i_ + 1 >= s_.size() || s_[i_] != '\\' || s_[i_ + 1] != 'u')
-              fail("unexpected end of hex escape");
-            i_ += 2;
-            unsigned lo = read_hex4();
-            if (lo < 0xDC00 || lo > 0xDFFF) fail("lone leading surrogate in hex escape");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-          }
-          put_utf8(out, cp);
-          break;
-        }
-        default:
-          fail("invalid escape");
-      }
-    }
+  /// The string whose opening quote is the next character; valid until the next string.
+  std::string_view string_token() {
+    take();
+    return sc_.string_body(scratch_);
   }
 
   struct Number {
     double value;
-    bool integer;  // written without fraction or exponent
+    json::Scanner::Number token;
   };
 
   /// The number that starts at the next character ('-' or a digit).
   Number number_token() {
-    size_t start = i_;
-    bool integer = true;
-    if (s_[i_] == '-') ++i_;
-    auto digit = [&] { return !at_end() && s_[i_] >= '0' && s_[i_] <= '9'; };
-    if (!digit()) peek_fail("invalid number");
-    if (s_[i_] == '0') {
-      ++i_;
-    } else {
-      while (digit()) ++i_;
-    }
-    if (!at_end() && s_[i_] == '.') {
-      integer = false;
-      ++i_;
-      if (!digit()) peek_fail("invalid number");
-      while (digit()) ++i_;
-    }
-    if (!at_end() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-      integer = false;
-      ++i_;
-      if (!at_end() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
-      if (!digit()) peek_fail("invalid number");
-      while (digit()) ++i_;
-    }
-    std::string tok(s_.substr(start, i_ - start));
-    static locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    double v = strtod_l(tok.c_str(), nullptr, c_locale);
-    if (std::isinf(v)) fail("number out of range");
-    return {v, integer};
+    Number n{0.0, {}};
+    take();
+    if (!sc_.number(n.token)) peek_fail("invalid number");
+    if (!json::to_double(n.token.text, n.value)) fail("number out of range");
+    return n;
   }
 
-  static std::string debug_string(const std::string& s) {
+  /// A string as it is shown in a message: quoted, with quotes, backslashes and control
+  /// characters escaped.
+  static std::string debug_string(std::string_view s) {
+    static const char* const d = "0123456789abcdef";
     std::string out = "\"";
     for (unsigned char c : s) {
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          if (c < 0x20 || c == 0x7F) {
-            const char* d = "0123456789abcdef";
-            out += "\\u{";
-            if (c >= 16) out += d[c >> 4];
-            out += d[c & 15];
-            out += '}';
-          } else {
-            out += static_cast<char>(c);
-          }
+      const char* esc = c == '"'    ? "\\\""
+                        : c == '\\' ? "\\\\"
+                        : c == '\n' ? "\\n"
+                        : c == '\r' ? "\\r"
+                        : c == '\t' ? "\\t"
+                                    : nullptr;
+      if (esc) {
+        out += esc;
+      } else if (c < 0x20 || c == 0x7F) {
+        out += "\\u{";
+        if (c >= 16) out += d[c >> 4];
+        out += d[c & 15];
+        out += '}';
+      } else {
+        out += static_cast<char>(c);
       }
     }
     return out + "\"";
   }
 
-  static std::string describe_number(const Number& n, const std::string& tok) {
-    if (n.integer) {
+  static std::string describe_number(const Number& n) {
+    if (n.token.integer) {
       // Integers that fit 64 bits are shown as integers, larger ones as floats.
-      bool neg = !tok.empty() && tok[0] == '-';
+      std::string tok(n.token.text);
+      bool neg = tok[0] == '-';
       errno = 0;
       char* end = nullptr;
       if (neg) {
@@ -284,21 +134,16 @@ class Reader {
     std::string found;
     if (at_end()) peek_fail("EOF while parsing a value");
     if (c == 'n') {
-      ++i_;
       ident("ull");
       found = "null";
     } else if (c == 't') {
-      ++i_;
       ident("rue");
       found = "boolean `true`";
     } else if (c == 'f') {
-      ++i_;
       ident("alse");
       found = "boolean `false`";
     } else if (c == '-' || (c >= '0' && c <= '9')) {
-      size_t start = i_;
-      Number n = number_token();
-      found = describe_number(n, std::string(s_.substr(start, i_ - start)));
+      found = describe_number(number_token());
     } else if (c == '"') {
       found = "string " + debug_string(string_token());
     } else if (c == '[') {
@@ -317,15 +162,12 @@ class Reader {
     if (at_end()) peek_fail("EOF while parsing a value");
     switch (c) {
       case 'n':
-        ++i_;
         ident("ull");
         return;
       case 't':
-        ++i_;
         ident("rue");
         return;
       case 'f':
-        ++i_;
         ident("alse");
         return;
       case '"':
@@ -333,23 +175,23 @@ class Reader {
         return;
       case '[': {
         enter();
-        ++i_;
+        take();
         bool first = true;
         while (next_element(first)) skip_value();
-        ++i_;  // the ']' that next_element saw
+        take();  // the ']' that next_element saw
         leave();
         return;
       }
       case '{': {
         enter();
-        ++i_;
+        take();
         bool first = true;
         while (next_key(first)) {
           string_token();
           colon();
           skip_value();
         }
-        ++i_;  // '}'
+        take();  // '}'
         leave();
         return;
       }
@@ -370,7 +212,7 @@ class Reader {
     if (c == ']') return false;
     if (!first) {
       if (c != ',') peek_fail("expected `,` or `]`");
-      ++i_;
+      take();
       c = ws();
       if (at_end()) peek_fail("EOF while parsing a value");
       if (c == ']') peek_fail("trailing comma");
@@ -383,11 +225,11 @@ class Reader {
     char c = ws();
     if (at_end()) peek_fail("EOF while parsing a list");
     if (c == ']') {
-      ++i_;
+      take();
       return;
     }
     if (c == ',') {
-      ++i_;
+      take();
       c = ws();
       if (c == ']') peek_fail("trailing comma");
     }
@@ -400,7 +242,7 @@ class Reader {
     if (c == '}') return false;
     if (!first) {
       if (c != ',') peek_fail("expected `,` or `}`");
-      ++i_;
+      take();
       c = ws();
       if (at_end()) peek_fail("EOF while parsing a value");
       if (c == '}') peek_fail("trailing comma");
@@ -413,7 +255,7 @@ class Reader {
     char c = ws();
     if (at_end()) peek_fail("EOF while parsing an object");
     if (c != ':') peek_fail("expected `:`");
-    ++i_;
+    take();
   }
 
   // ---- typed values ---------------------------------------------------------------------
@@ -427,12 +269,10 @@ class Reader {
     char c = ws();
     if (at_end()) peek_fail("EOF while parsing a value");
     if (c == 't') {
-      ++i_;
       ident("rue");
       return true;
     }
     if (c == 'f') {
-      ++i_;
       ident("alse");
       return false;
     }
@@ -441,7 +281,7 @@ class Reader {
   std::string read_string() {
     char c = ws();
     if (at_end()) peek_fail("EOF while parsing a value");
-    if (c == '"') return string_token();
+    if (c == '"') return std::string(string_token());
     invalid_type("a string");
   }
   /// True (and the null read) when the next value is null.
@@ -449,7 +289,6 @@ class Reader {
     char c = ws();
     if (at_end()) peek_fail("EOF while parsing a value");
     if (c != 'n') return false;
-    ++i_;
     ident("ull");
     return true;
   }
@@ -461,12 +300,12 @@ class Reader {
     if (at_end()) peek_fail("EOF while parsing a value");
     if (c != '[') invalid_type(expected.c_str());
     enter();
-    ++i_;
+    take();
     std::array<double, N> a{};
     bool first = true;
     for (size_t k = 0; k < N; ++k) {
       if (!next_element(first)) {
-        ++i_;
+        take();
         fail("invalid length " + std::to_string(k) + ", expected " + expected);
       }
       a[k] = read_f64();
@@ -482,10 +321,10 @@ class Reader {
     if (at_end()) peek_fail("EOF while parsing a value");
     if (c != '[') invalid_type("a sequence");
     enter();
-    ++i_;
+    take();
     bool first = true;
     while (next_element(first)) element();
-    ++i_;
+    take();
     leave();
   }
 
@@ -495,10 +334,10 @@ class Reader {
                                        {"ease_out", true},
                                        {"ease_in_out", true},
                                        {"step", true}};
-    auto variant = [&](const std::string& name) {
+    auto variant = [&](std::string_view name) {
       for (size_t k = 0; k < 5; ++k)
         if (name == kNames[k].name) return static_cast<EaseKind>(k);
-      fail("unknown variant `" + name +
+      fail("unknown variant `" + std::string(name) +
            "`, expected one of `linear`, `ease_in`, `ease_out`, `ease_in_out`, `step`");
     };
     char c = ws();
@@ -506,7 +345,7 @@ class Reader {
     if (c == '"') return variant(string_token());
     if (c != '{') peek_fail("expected value");
     enter();
-    ++i_;
+    take();
     char k = ws();
     if (k != '"') invalid_type("variant identifier");
     EaseKind e = variant(string_token());
@@ -515,7 +354,7 @@ class Reader {
     char end = ws();
     if (at_end()) peek_fail("EOF while parsing an object");
     if (end != '}') fail("expected value");
-    ++i_;
+    take();
     leave();
     return e;
   }
@@ -529,11 +368,11 @@ class Reader {
     std::string expected = std::string("struct ") + name;
     if (c == '[') {
       enter();
-      ++i_;
+      take();
       bool first = true;
       for (size_t k = 0; k < N; ++k) {
         if (!next_element(first)) {
-          ++i_;
+          take();
           fail("invalid length " + std::to_string(k) + ", expected " + expected + " with " +
                std::to_string(N) + " elements");
         }
@@ -545,11 +384,11 @@ class Reader {
     }
     if (c != '{') invalid_type(expected.c_str());
     enter();
-    ++i_;
+    take();
     bool seen[N] = {};
     bool first = true;
     while (next_key(first)) {
-      std::string key = string_token();
+      std::string_view key = string_token();
       size_t k = N;
       for (size_t f = 0; f < N; ++f)
         if (key == fields[f].name) k = f;
@@ -562,7 +401,7 @@ class Reader {
         skip_value();
       }
     }
-    ++i_;  // '}'
+    take();  // '}'
     for (size_t f = 0; f < N; ++f)
       if (fields[f].required && !seen[f])
         fail(std::string("missing field `") + fields[f].name + "`");

@@ -1,8 +1,10 @@
-// A small JSON reader for the recording documents: a tree whose every value knows its line and
-// column, so that type errors, missing or duplicate fields and unknown kinds can say where they
-// are. Nesting is bounded; numbers keep their literal text, so integers are read exactly. The
-// tree lives in a few flat arrays of the document, and texts without escapes point into the
-// source, so reading allocates per document rather than per value.
+// The one JSON reader. `Scanner` reads tokens (strings with their escapes, numbers, literal
+// words) and knows the line and column of every character it consumed; readers that check a
+// document while they read it stream over it directly. `Document` builds on it a tree whose
+// every value knows its position, so that type errors, missing or duplicate fields and unknown
+// kinds can say where they are. Nesting is bounded; numbers keep their literal text, so integers
+// are read exactly. The tree lives in a few flat arrays of the document, and texts without
+// escapes point into the source, so reading allocates per document rather than per value.
 #pragma once
 
 #include <array>
@@ -14,11 +16,97 @@
 #include <string_view>
 #include <vector>
 
-namespace kinetra::recording::jread {
+namespace kinetra::json {
 
+/// A line counted from 1 and a column counted from 1 on it (0 before its first character).
 struct Pos {
   uint32_t line = 1;
   uint32_t column = 0;
+};
+
+/// Throws kinetra::ValueError "<message> at line L column C".
+[[noreturn]] void fail(const std::string& message, Pos p);
+
+/// The double nearest to a JSON number's text. False when the number lies beyond the largest
+/// double; a number below the smallest reads as a zero of its sign.
+bool to_double(std::string_view number, double& x);
+
+class Scanner {
+ public:
+  struct Options {
+    /// Columns count characters (UTF-8 lead bytes) rather than bytes.
+    bool count_characters = false;
+    /// A high surrogate escape that no "\u" follows is reported at its last hex digit, rather
+    /// than at the column after the character that should have been the '\' or the 'u'.
+    bool pair_fault_at_digit = false;
+  };
+  struct Number {
+    std::string_view text;
+    bool integer = true;  // without fraction or exponent
+  };
+
+  Scanner(std::string_view text, Options options)
+      : s_(text),
+        mask_(options.count_characters ? 0xC0 : 0),
+        pair_at_digit_(options.pair_fault_at_digit) {}
+
+  bool at_end() const { return i_ >= s_.size(); }
+  /// The next character; only when not at the end.
+  char peek() const { return s_[i_]; }
+  char next() {
+    char c = s_[i_++];
+    if (c == '\n') {
+      ++line_;
+      col_ = 0;
+    } else {
+      col_ += (static_cast<unsigned char>(c) & mask_) != 0x80;
+    }
+    return c;
+  }
+  /// Skips whitespace; the next character, or 0 at the end.
+  char skip_ws() {
+    for (; i_ < s_.size(); ++i_) {
+      char c = s_[i_];
+      if (c == '\n') {
+        ++line_;
+        col_ = 0;
+      } else if (c == ' ' || c == '\t' || c == '\r') {
+        ++col_;
+      } else {
+        return c;
+      }
+    }
+    return 0;
+  }
+
+  /// The last character consumed.
+  Pos here() const { return {line_, col_}; }
+  /// The column after the last character consumed, on its line, even past the line or the text.
+  Pos after() const { return {line_, col_ + 1}; }
+  /// Where reading stops when it consumes one more character: the next one, or the last one at
+  /// the end of the text.
+  Pos ahead() const;
+
+  /// The rest of a literal word whose first letter was consumed ("ull" of null).
+  void word(const char* rest);
+  /// Reads the number whose first character ('-' or a digit) was consumed. False, with the
+  /// character that does not fit the grammar unread, when the text is not a number.
+  bool number(Number& out);
+  /// Reads a string whose opening quote was consumed, through its closing quote. Without an
+  /// escape the text is a view of the source and `decoded` is left empty; otherwise the decoded
+  /// text is in `decoded` (never empty then) and the view shows it.
+  std::string_view string_body(std::string& decoded);
+
+ private:
+  unsigned hex4();
+  void pair_escape();
+
+  std::string_view s_;
+  size_t i_ = 0;
+  uint32_t line_ = 1;
+  uint32_t col_ = 0;
+  unsigned char mask_;  // 0xC0: continuation bytes (10xxxxxx) take no column
+  bool pair_at_digit_;
 };
 
 class Document;
@@ -79,8 +167,9 @@ class Value {
   uint32_t count_ = 0;
 };
 
-/// Parses one JSON value filling the whole text (whitespace around it allowed). Throws
-/// kinetra::ValueError "<what> at line L column C". `text` must outlive the document.
+/// Parses one JSON value filling the whole text (whitespace around it allowed); columns count
+/// bytes. Throws kinetra::ValueError "<what> at line L column C". `text` must outlive the
+/// document.
 class Document {
  public:
   explicit Document(std::string_view text, int max_depth = 128);
@@ -103,9 +192,6 @@ class Document {
   std::deque<std::string> decoded_;  // texts that held escapes
   uint32_t root_ = 0;
 };
-
-/// Throws kinetra::ValueError with the position appended.
-[[noreturn]] void fail(const std::string& message, Pos p);
 
 /// A short description of a value for messages: "string \"x\"", "integer `3`", "null", ...
 std::string describe(const Value& v);
@@ -160,4 +246,4 @@ class Record {
 /// Null stands for an absent optional value.
 inline bool is_null(const Value& v) { return v.type == Value::Type::Null; }
 
-}  // namespace kinetra::recording::jread
+}  // namespace kinetra::json
