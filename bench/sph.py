@@ -1,56 +1,59 @@
-"""SPH throughput: particle-steps per second, cell-grid path beside the all-pairs path.
+"""SPH throughput: particle-steps per second, neighbour-list path beside the all-pairs path.
 
-Scene: a dam-break block of water (`sph.PySphConfig.water()`, h = 0.1) of 1k, 10k and 50k
-particles at spacing 0.05 (about 30 neighbours each), with a small random velocity, stepped with
-dt = 0.001. The all-pairs path is the one the engine takes when the grid cannot be used; it is
-reached here by one extra particle at a non-finite position, which takes part in no sum. Both paths
-must give the same positions bit for bit (checked after the timed steps).
+Scene: a block of water (`sph.PySphConfig.water()`, h = 0.1) of 1k, 10k and 50k particles at
+spacing 0.05 (about 30 neighbours each), stepped with dt = 0.001, with small random velocities
+(+-0.1, "calm") or large ones (+-2, "stirred": particles cross a neighbour list's skin within a
+few steps, so the lists are rebuilt often). Each grid figure is the best of several runs of
+consecutive steps, which take the list rebuilds as they come. The all-pairs path is the one the
+engine takes when the grid cannot be used; it is reached here by one extra particle at a
+non-finite position, which takes part in no sum. Both paths must give the same positions bit for
+bit (checked after the all-pairs steps).
 """
 import math
-import platform
 import random
-import time
 
+from _common import best, header, table
 from kinetra import sph
 
 DT = 0.001
 
 
-def block(n, extra_nan=False):
+def block(n, speed, extra_nan=False):
     side = round(n ** (1 / 3))
-    nx, ny, nz = side, n // (side * side), side
     sim = sph.PySphSimulation(sph.PySphConfig.water())
-    sim.add_particle_block([0.0, 0.0, 0.0], nx, ny, nz, 0.05)
+    sim.add_particle_block([0.0, 0.0, 0.0], side, n // (side * side), side, 0.05)
     rng = random.Random(3)
     for i in range(sim.particle_count()):
-        sim.set_velocity(i, [rng.uniform(-0.1, 0.1) for _ in range(3)])
+        sim.set_velocity(i, [rng.uniform(-speed, speed) for _ in range(3)])
     if extra_nan:
         sim.add_particle([math.nan, 0.0, 0.0])
     return sim
 
 
-def rate(sim, steps):
-    sim.step(DT)  # warm the buffers
-    t0 = time.perf_counter()
+def run(sim, steps):
     for _ in range(steps):
         sim.step(DT)
-    t = (time.perf_counter() - t0) / steps
-    return sim.particle_count() / t
 
 
 def main():
-    print(f"machine: {platform.machine()} {platform.processor() or ''} python {platform.python_version()}")
-    print(f"{'particles':>10} {'grid p-steps/s':>16} {'all-pairs p-steps/s':>20} {'speed-up':>9} {'same':>5}")
-    for n, grid_steps, pair_steps in ((1_000, 50, 5), (10_000, 10, 1), (50_000, 4, 1)):
-        g = block(n)
-        a = block(n, extra_nan=True)
-        count = g.particle_count()
-        rg = rate(g, grid_steps)
-        ra = rate(a, pair_steps) * count / a.particle_count()
-        for _ in range(grid_steps - pair_steps):
-            a.step(DT)
-        same = g.all_positions() == a.all_positions()[: 3 * count]
-        print(f"{count:>10} {rg:>16.3e} {ra:>20.3e} {rg / ra:>9.1f} {'yes' if same else 'NO':>5}")
+    header("SPH step")
+    rows = []
+    for n, steps, repeats in ((1_000, 40, 5), (10_000, 20, 4), (50_000, 10, 3)):
+        for name, speed in (("calm", 0.1), ("stirred", 2.0)):
+            g = block(n, speed)
+            count = g.particle_count()
+            g.step(DT)  # the first list build and the buffers
+            rg = count * steps / best(lambda: run(g, steps), repeats)
+            ra = same = ""
+            if name == "calm":
+                a = block(n, speed, extra_nan=True)
+                pair_steps = 3 if n <= 1_000 else 1
+                ra = count * pair_steps / best(lambda: run(a, pair_steps), 1)
+                fresh = block(n, speed)
+                run(fresh, pair_steps)
+                same = "yes" if fresh.all_positions() == a.all_positions()[: 3 * count] else "NO"
+            rows.append([f"{count} {name}", rg, ra, rg / ra if ra else "", same])
+    table(["particles", "lists p-steps/s", "all-pairs p-steps/s", "speed-up", "same bits"], rows)
 
 
 if __name__ == "__main__":

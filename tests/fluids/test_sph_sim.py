@@ -3,6 +3,8 @@ import math
 import numpy as np
 import pytest
 
+import support
+
 from kinetra import sph
 from fluid_reference import WATER, sph_reference_step
 
@@ -175,3 +177,87 @@ def test_grid_at_distances_of_one_h(origin):
         a.step(0.001)
         b.step(0.001)
     assert state(a) == state(b, len(pts))
+
+
+def test_lists_kept_across_steps_stay_those_of_all_pairs():
+    # Fast enough that pairs cross h while a list is kept and that lists are rebuilt many times;
+    # every step against the all-pairs path.
+    a = dam_block(water(), n=(10, 9, 8), dx=0.04, seed=4)
+    rng = np.random.default_rng(9)
+    for i in range(a.particle_count()):
+        a.set_velocity(i, list(rng.uniform(-1.5, 1.5, 3)))
+    b = water()
+    b.add_particles([a.position(i) for i in range(a.particle_count())])
+    for i in range(a.particle_count()):
+        b.set_velocity(i, a.velocity(i))
+    b.add_particle([NAN, 0.0, 0.0])
+    n = a.particle_count()
+    for _ in range(60):
+        a.step(0.002)
+        b.step(0.002)
+        assert state(a) == state(b, n)
+
+
+def test_edits_between_steps_keep_the_lists_exact():
+    # Removing particles renumbers the rest; adding as many again keeps the count.
+    a = dam_block(water(), n=(8, 8, 8), dx=0.045)
+    b = dam_block(water(), n=(8, 8, 8), dx=0.045)
+    for _ in range(5):
+        a.step(0.003)
+        b.step(0.003)
+    removed = a.remove_below_y(0.1)
+    assert removed > 0 and b.remove_below_y(0.1) == removed
+    for sim in (a, b):
+        sim.add_particles([[0.02 * k, 0.5, 0.03 * k] for k in range(removed)])
+        sim.set_velocity(0, [0.0, 30.0, 0.0])
+    b.add_particle([0.0, 0.0, math.inf])
+    n = a.particle_count()
+    for _ in range(10):
+        a.step(0.003)
+        b.step(0.003)
+        assert state(a) == state(b, n)
+
+
+SIMD_SCENE = r'''
+import hashlib, math, random, struct
+from kinetra import sph, world
+
+def digest(values):
+    return hashlib.sha256(struct.pack(f"<{len(values)}d", *values)).hexdigest()[:16]
+
+def scene(extra=None):
+    s = sph.PySphSimulation(sph.PySphConfig.water())
+    s.add_particle_block([0.0, 0.0, 0.0], 11, 9, 7, 0.045)
+    rng = random.Random(5)
+    for i in range(s.particle_count()):
+        s.set_velocity(i, [rng.uniform(-1.0, 1.0) for _ in range(3)])
+    if extra:
+        s.add_particle(extra)
+    return s
+
+grid, pairs = scene(), scene([math.nan, 0.0, 0.0])
+n = grid.particle_count()
+for k in range(30):
+    grid.step(0.002)
+    pairs.step(0.002)
+    if k % 10 == 9:
+        print(digest(grid.all_positions() + grid.all_velocities() + grid.get_density_field()),
+              digest(pairs.all_positions()[:3 * n] + pairs.all_velocities()[:3 * n]
+                     + pairs.get_density_field()[:n]))
+w = world.PySphBinding.new_water()
+for i in range(700):
+    w.add_particle(0.045 * (i % 9), 0.045 * ((i // 9) % 9), 0.045 * (i // 81),
+                   math.sin(i), math.cos(3 * i), 0.5 * math.sin(7 * i))
+w.run_steps(25, 0.003)
+print(digest(w.get_positions_flat() + w.get_velocities_flat() + w.get_pressures_flat()))
+'''
+
+
+def test_every_vector_level_gives_the_all_pairs_bits():
+    out = support.outputs_per_simd_level(SIMD_SCENE)
+    first = next(iter(out.values()))
+    assert len(first.split("\n")) == 5
+    for line in first.split("\n")[:3]:
+        grid, pairs = line.split()
+        assert grid == pairs
+    assert all(o == first for o in out.values()), out

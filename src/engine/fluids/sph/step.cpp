@@ -6,6 +6,8 @@
 #include <new>
 
 #include "engine/common/memory.hpp"
+#include "engine/common/simd.hpp"
+#include "engine/fluids/sph/lanes.hpp"
 
 namespace kinetra::fluids::sph {
 
@@ -26,138 +28,6 @@ double pow6(double x) {
 struct Factors {
   double h, h2, w, g, m, mu;
 };
-
-// A uniform grid over the particles' bounding box.
-struct GridShape {
-  Vec3 lo;
-  double cs;
-  std::array<size_t, 3> dims;
-};
-
-// The grid for neighbours closer than h, or false when it cannot guarantee them.
-bool plan_grid(const std::vector<Vec3>& x, double h, GridShape& g) {
-  const size_t n = x.size();
-  if (!(std::isfinite(h) && h > 0.0)) return false;
-  if (n > std::numeric_limits<uint32_t>::max() / 2) return false;
-  Vec3 lo{x[0]}, hi{x[0]};
-  for (const Vec3& p : x) {
-    for (int k = 0; k < 3; ++k) {
-      if (!std::isfinite(p[k])) return false;
-      lo[k] = std::min(lo[k], p[k]);
-      hi[k] = std::max(hi[k], p[k]);
-    }
-  }
-  Vec3 extent;
-  for (int k = 0; k < 3; ++k) {
-    extent[k] = hi[k] - lo[k];
-    if (!std::isfinite(extent[k])) return false;
-  }
-  // A cell a little wider than h absorbs the rounding of the cell coordinates: two particles
-  // whose squared distance is below h^2 never land more than one cell apart on any axis (the
-  // coordinates' relative error, about 2^-52 times the cells along the axis, stays far below the
-  // 1e-6 margin while an axis has at most 2^24 cells). Wider cells only add candidates, so the
-  // grid is coarsened until it has about two cells per particle.
-  double cs = h * (1.0 + 1e-6);
-  const double limit = std::max(64.0, 2.0 * static_cast<double>(n));
-  for (;;) {
-    double total = 1.0;
-    for (int k = 0; k < 3; ++k) {
-      const double d = std::isfinite(cs) ? std::floor(extent[k] / cs) + 1.0 : 1.0;
-      total *= d > 16777216.0 ? std::numeric_limits<double>::infinity() : d;
-      g.dims[k] = total <= limit ? static_cast<size_t>(d) : 0;
-    }
-    if (total <= limit) break;
-    cs *= 2.0;
-  }
-  g.lo = lo;
-  g.cs = cs;
-  return true;
-}
-
-// Bins the particles into the grid's cells and lays their coordinates out in cell order, so
-// that scanning a run of cells reads contiguous memory.
-void bin_particles(const std::vector<Vec3>& x, const GridShape& g, StepWorkspace& ws) {
-  const size_t n = x.size();
-  ws.coord.resize(n);
-  ws.cells.build(g.dims[0] * g.dims[1] * g.dims[2], n, [&](size_t i) {
-    size_t key = 0;
-    for (int k = 2; k >= 0; --k) {
-      double v = std::isfinite(g.cs) ? std::floor((x[i][k] - g.lo[k]) / g.cs) : 0.0;
-      if (!(v >= 0.0)) v = 0.0;
-      if (v > static_cast<double>(g.dims[k] - 1)) v = static_cast<double>(g.dims[k] - 1);
-      ws.coord[i][k] = static_cast<uint32_t>(v);
-      key = key * g.dims[k] + ws.coord[i][k];
-    }
-    return key;
-  });
-  ws.cell_x.resize(n);
-  ws.cell_y.resize(n);
-  ws.cell_z.resize(n);
-  const uint32_t* items = ws.cells.items();
-  for (size_t k = 0; k < n; ++k) {
-    const Vec3& p = x[items[k]];
-    ws.cell_x[k] = p[0];
-    ws.cell_y[k] = p[1];
-    ws.cell_z[k] = p[2];
-  }
-}
-
-// Ascending order of a list that arrives as a few ascending runs.
-void sort_indices(uint32_t* first, size_t len) {
-  if (len > 256) {
-    std::sort(first, first + len);
-    return;
-  }
-  for (size_t a = 1; a < len; ++a) {
-    const uint32_t v = first[a];
-    size_t b = a;
-    for (; b > 0 && first[b - 1] > v; --b) first[b] = first[b - 1];
-    first[b] = v;
-  }
-}
-
-// Appends particle i's neighbours (every j with |x_i - x_j|^2 < h^2, i included) in ascending
-// order, from the 3 x 3 x 3 cells around its own.
-void gather_neighbours(const std::vector<Vec3>& x, const GridShape& g, double h2, size_t i,
-                       StepWorkspace& ws) {
-  const size_t begin = ws.nb.size();
-  const auto& ci = ws.coord[i];
-  const auto& dims = g.dims;
-  const size_t z0 = ci[2] > 0 ? ci[2] - 1 : 0, z1 = std::min<size_t>(ci[2] + 1, dims[2] - 1);
-  const size_t y0 = ci[1] > 0 ? ci[1] - 1 : 0, y1 = std::min<size_t>(ci[1] + 1, dims[1] - 1);
-  const size_t x0 = ci[0] > 0 ? ci[0] - 1 : 0, x1 = std::min<size_t>(ci[0] + 1, dims[0] - 1);
-  const double xi = x[i][0], yi = x[i][1], zi = x[i][2];
-  const uint32_t* items = ws.cells.items();
-  for (size_t cz = z0; cz <= z1; ++cz) {
-    for (size_t cy = y0; cy <= y1; ++cy) {
-      const size_t base = (cz * dims[1] + cy) * dims[0];
-      const size_t k0 = ws.cells.begin(base + x0), k1 = ws.cells.end(base + x1);
-      for (size_t k = k0; k < k1; ++k) {
-        // The same operations as dist2(x[i], x[j]).
-        const double dx = xi - ws.cell_x[k], dy = yi - ws.cell_y[k], dz = zi - ws.cell_z[k];
-        if (dx * dx + dy * dy + dz * dz < h2) ws.nb.push_back(items[k]);
-      }
-    }
-  }
-  sort_indices(ws.nb.data() + begin, ws.nb.size() - begin);
-}
-
-// Builds every particle's neighbour list through a cell grid. Returns false when the grid
-// cannot guarantee them.
-bool build_neighbours(const std::vector<Vec3>& x, const Factors& f, StepWorkspace& ws) {
-  GridShape g;
-  if (!plan_grid(x, f.h, g)) return false;
-  bin_particles(x, g, ws);
-  const size_t n = x.size();
-  ws.nb_start.assign(n + 1, 0);
-  ws.nb.clear();
-  for (size_t i = 0; i < n; ++i) {
-    gather_neighbours(x, g, f.h2, i, ws);
-    if (ws.nb.size() > std::numeric_limits<uint32_t>::max()) return false;
-    ws.nb_start[i + 1] = static_cast<uint32_t>(ws.nb.size());
-  }
-  return true;
-}
 
 inline double density_term(const Factors& f, double q) {
   const double t = f.h2 - q;
@@ -186,16 +56,68 @@ inline void add_force(const Factors& f, const Particles& p, size_t i, size_t j, 
   }
 }
 
-// Calls fn(j) for particle i's neighbours in ascending order: from the lists when `grid`,
-// else for every particle (fn keeps only those within h).
-template <class Fn>
-inline void for_each_candidate(const StepWorkspace& ws, bool grid, size_t n, size_t i, Fn&& fn) {
-  if (grid) {
-    for (uint32_t k = ws.nb_start[i]; k < ws.nb_start[i + 1]; ++k) fn(ws.nb[k]);
-  } else {
-    for (size_t j = 0; j < n; ++j) fn(j);
+#if KINETRA_SIMD_X86
+// add_force over particle i's listed neighbours: the terms of eight neighbours at a time with
+// its operations (the per-neighbour factor f.mu * f.m / rho_j * f.g taken from cv), then added
+// one after another in list order.
+KINETRA_TARGET_AVX512 void forces_avx512(const Factors& f, const Particles& p, const double* cv,
+                                         const uint32_t* nb, const double* q, size_t len, size_t i,
+                                         Vec3& fp, Vec3& fv) {
+  const double* xs = p.positions[0].data();
+  const double* vs = p.velocities[0].data();
+  const __m512d h = _mm512_set1_pd(f.h), m = _mm512_set1_pd(f.m), g = _mm512_set1_pd(f.g);
+  const __m512d tiny = _mm512_set1_pd(1e-20), two = _mm512_set1_pd(2.0);
+  const __m512d pi = _mm512_set1_pd(p.pressures[i]);
+  const __m512d xi = _mm512_set1_pd(p.positions[i][0]), yi = _mm512_set1_pd(p.positions[i][1]),
+                zi = _mm512_set1_pd(p.positions[i][2]);
+  const __m512d ui = _mm512_set1_pd(p.velocities[i][0]), vi = _mm512_set1_pd(p.velocities[i][1]),
+                wi = _mm512_set1_pd(p.velocities[i][2]);
+  const __m256i self = _mm256_set1_epi32(static_cast<int>(i));
+  alignas(64) uint32_t ids[8];
+  alignas(64) double t[6][8];
+  double p0 = fp[0], p1 = fp[1], p2 = fp[2], v0 = fv[0], v1 = fv[1], v2 = fv[2];
+  for (size_t k = 0; k < len; k += 8) {
+    const __mmask8 live = live8(len - k);
+    const __m256i id = _mm256_maskz_loadu_epi32(live, nb + k);
+    const __m512d qq = _mm512_maskz_loadu_pd(live, q + k);
+    const __mmask8 keep = _mm512_mask_cmp_pd_mask(live, qq, tiny, _CMP_GE_OQ) &
+                          _mm256_mask_cmpneq_epi32_mask(live, id, self);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ids), id);
+    __m512d xj, yj, zj, uj, vj, wj;
+    load_xyz8(xs, ids, xj, yj, zj);
+    load_xyz8(vs, ids, uj, vj, wj);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d pj = _mm512_mask_i32gather_pd(zero, live, id, p.pressures.data(), 8);
+    const __m512d rho = _mm512_mask_i32gather_pd(zero, live, id, p.densities.data(), 8);
+    const __m512d cvj = _mm512_mask_i32gather_pd(zero, live, id, cv, 8);
+    const __m512d r = _mm512_maskz_sqrt_pd(live, qq);
+    const __m512d hr = _mm512_sub_pd(h, r);
+    const __m512d a =
+        _mm512_div_pd(_mm512_mul_pd(m, _mm512_add_pd(pi, pj)), _mm512_mul_pd(two, rho));
+    const __m512d cp = _mm512_div_pd(_mm512_mul_pd(_mm512_mul_pd(a, g), _mm512_mul_pd(hr, hr)), r);
+    const __m512d cvv = _mm512_mul_pd(cvj, hr);
+    // Lanes left out add +0.0, which leaves every sum as it is: a sum that starts at +0.0 is
+    // never -0.0 when rounding to nearest.
+    _mm512_store_pd(t[0], _mm512_maskz_mul_pd(keep, cp, _mm512_sub_pd(xi, xj)));
+    _mm512_store_pd(t[1], _mm512_maskz_mul_pd(keep, cp, _mm512_sub_pd(yi, yj)));
+    _mm512_store_pd(t[2], _mm512_maskz_mul_pd(keep, cp, _mm512_sub_pd(zi, zj)));
+    _mm512_store_pd(t[3], _mm512_maskz_mul_pd(keep, cvv, _mm512_sub_pd(uj, ui)));
+    _mm512_store_pd(t[4], _mm512_maskz_mul_pd(keep, cvv, _mm512_sub_pd(vj, vi)));
+    _mm512_store_pd(t[5], _mm512_maskz_mul_pd(keep, cvv, _mm512_sub_pd(wj, wi)));
+    const size_t lanes = std::min<size_t>(8, len - k);
+    for (size_t l = 0; l < lanes; ++l) {
+      p0 += t[0][l];
+      p1 += t[1][l];
+      p2 += t[2][l];
+      v0 += t[3][l];
+      v1 += t[4][l];
+      v2 += t[5][l];
+    }
   }
+  fp = {p0, p1, p2};
+  fv = {v0, v1, v2};
 }
+#endif
 
 // Densities and pressures, from the start-of-step positions.
 void densities(Particles& p, const SphParams& params, PressureLaw law, const Factors& f, bool grid,
@@ -203,10 +125,15 @@ void densities(Particles& p, const SphParams& params, PressureLaw law, const Fac
   const size_t n = p.positions.size();
   for (size_t i = 0; i < n; ++i) {
     double s = 0.0;
-    for_each_candidate(ws, grid, n, i, [&](size_t j) {
-      const double q = dist2(p.positions[i], p.positions[j]);
-      if (q < f.h2) s += density_term(f, q);
-    });
+    if (grid) {
+      const NeighbourLists& l = ws.lists;
+      for (uint32_t k = l.start(i); k < l.start(i + 1); ++k) s += density_term(f, l.q()[k]);
+    } else {
+      for (size_t j = 0; j < n; ++j) {
+        const double q = dist2(p.positions[i], p.positions[j]);
+        if (q < f.h2) s += density_term(f, q);
+      }
+    }
     const double rho = finish_density(s);
     p.densities[i] = rho;
     p.pressures[i] = law == PressureLaw::Relative
@@ -219,12 +146,30 @@ void densities(Particles& p, const SphParams& params, PressureLaw law, const Fac
 void accelerations(const Particles& p, const SphParams& params, const Factors& f, bool grid,
                    StepWorkspace& ws) {
   const size_t n = p.positions.size();
+  const bool wide = simd::level() == simd::Level::kAvx512;
+  if (grid && wide) {
+    ws.cv.resize(n);
+    for (size_t j = 0; j < n; ++j) ws.cv[j] = f.mu * f.m / p.densities[j] * f.g;
+  }
   ws.acc.resize(n);
   for (size_t i = 0; i < n; ++i) {
     Vec3 fp{0.0, 0.0, 0.0}, fv{0.0, 0.0, 0.0};
-    for_each_candidate(ws, grid, n, i, [&](size_t j) {
-      if (j != i) add_force(f, p, i, j, fp, fv);
-    });
+    if (grid && wide) {
+#if KINETRA_SIMD_X86
+      const NeighbourLists& l = ws.lists;
+      forces_avx512(f, p, ws.cv.data(), l.nb() + l.start(i), l.q() + l.start(i),
+                    l.start(i + 1) - l.start(i), i, fp, fv);
+#endif
+    } else if (grid) {
+      const NeighbourLists& l = ws.lists;
+      for (uint32_t k = l.start(i); k < l.start(i + 1); ++k) {
+        const size_t j = l.nb()[k];
+        if (j != i) add_force(f, p, i, j, fp, fv);
+      }
+    } else {
+      for (size_t j = 0; j < n; ++j)
+        if (j != i) add_force(f, p, i, j, fp, fv);
+    }
     const double rho_i = p.densities[i];
     for (int k = 0; k < 3; ++k) ws.acc[i][k] = (fp[k] + fv[k]) / rho_i + params.gravity[k];
   }
@@ -266,7 +211,7 @@ void sph_step(Particles& p, const SphParams& params, PressureLaw law, double dt,
   const double h = params.h, m = params.particle_mass;
   const Factors f{h, h * h,           315.0 * m / (64.0 * kPi * pow9(h)), 45.0 / (kPi * pow6(h)),
                   m, params.viscosity};
-  const bool grid = build_neighbours(p.positions, f, ws);
+  const bool grid = ws.lists.update(p.positions, h);
   densities(p, params, law, f, grid, ws);
   accelerations(p, params, f, grid, ws);
   integrate(p, ws, dt);

@@ -1,10 +1,10 @@
 // The weakly compressible SPH step shared by both particle simulators: poly6 density, spiky
 // pressure gradient, Laplacian viscosity, gravity and semi-implicit Euler.
 //
-// Neighbours come from a cell grid whose cells are at least h wide; each particle's candidates are
-// visited in ascending index order, so every density and force sum adds exactly the terms of the
-// all-pairs loop in exactly its order. Where the grid cannot promise that (h not finite or not
-// positive, a non-finite position, more particles than 32-bit indices), the all-pairs loop runs.
+// Neighbours come from NeighbourLists, each particle's in ascending index order, so every density
+// and force sum adds exactly the terms of the all-pairs loop in exactly its order. Where the
+// lists cannot promise that (h not finite or not positive, a non-finite position, more particles
+// than 32-bit indices), the all-pairs loop runs.
 #pragma once
 
 #include <array>
@@ -12,17 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/common/cell_lists.hpp"
+#include "engine/fluids/sph/neighbours.hpp"
 
 namespace kinetra::fluids::sph {
-
-using Vec3 = std::array<double, 3>;
-
-/// Squared distance with the operations (and so the rounding) of every sum the step adds.
-inline double dist2(const Vec3& a, const Vec3& b) {
-  const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-  return dx * dx + dy * dy + dz * dz;
-}
 
 struct SphParams {
   double h = 0.1;
@@ -48,13 +40,10 @@ struct Particles {
 /// hold fails at once (std::bad_alloc) instead of after filling memory.
 void reserve_block(Particles& p, size_t nx, size_t ny, size_t nz);
 
-/// Buffers reused from step to step (neighbour lists, cell grid, accelerations).
+/// Buffers reused from step to step (neighbour lists, accelerations).
 struct StepWorkspace {
-  std::vector<uint32_t> nb_start;
-  std::vector<uint32_t> nb;
-  CellLists cells;
-  std::vector<double> cell_x, cell_y, cell_z;  // positions in cell order
-  std::vector<std::array<uint32_t, 3>> coord;
+  NeighbourLists lists;
+  std::vector<double> cv;  // each particle's viscous factor
   std::vector<Vec3> acc;
 };
 
