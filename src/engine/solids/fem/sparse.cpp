@@ -106,7 +106,49 @@ PairedBlocks PairedBlocks::from(const CsrMatrix& a) {
       v[3] = a.vals[r1 + k + 1];
     }
   }
+  b.share_equal_blocks();
   return b;
+}
+
+// Structured meshes repeat their element stiffness, so most blocks equal (to the bit) a block of
+// another node; keeping each distinct block once cuts the bytes a product reads several-fold.
+// Kept only where it does.
+void PairedBlocks::share_equal_blocks() {
+  const size_t nb = block_node.size();
+  if (nb == 0 || nb > UINT32_MAX) return;
+  size_t cap = 16;
+  while (cap < 2 * nb) cap *= 2;
+  std::vector<uint32_t> slot(cap, UINT32_MAX);  // distinct block ids, open addressing
+  std::vector<double> distinct;
+  std::vector<uint32_t> ref(nb);
+  const size_t keep_below = nb / 4;  // at least a fourfold cut, or nothing changes
+  for (size_t j = 0; j < nb; ++j) {
+    const double* v = &block_vals[4 * j];
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 4; ++i) {
+      uint64_t w;
+      std::memcpy(&w, v + i, sizeof w);
+      h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 31;
+    }
+    size_t at = static_cast<size_t>(h) & (cap - 1);
+    for (;; at = (at + 1) & (cap - 1)) {
+      const uint32_t id = slot[at];
+      if (id == UINT32_MAX) {
+        if (distinct.size() / 4 >= keep_below) return;
+        slot[at] = static_cast<uint32_t>(distinct.size() / 4);
+        ref[j] = slot[at];
+        distinct.insert(distinct.end(), v, v + 4);
+        break;
+      }
+      if (std::memcmp(&distinct[4 * size_t{id}], v, 4 * sizeof(double)) == 0) {
+        ref[j] = id;
+        break;
+      }
+    }
+  }
+  block_vals = std::move(distinct);
+  block_ref = std::move(ref);
 }
 
 namespace {
@@ -129,7 +171,7 @@ inline V2 block_step(V2 s, const double* v, const double* x, uint32_t m) {
 constexpr size_t kGroup = 4;  // row pairs summed side by side (written out below)
 }  // namespace
 
-template <bool kUpdate>
+template <bool kUpdate, bool kShared>
 double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<double>& r,
                              std::vector<double>& x, std::vector<double>& out) const {
   out.resize(a.n);
@@ -141,6 +183,8 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
   const size_t pairs = paired.size();
   const double* xp = x.data();  // x is only written ahead of the rows that read it
   const double* vals = block_vals.data();
+  const uint32_t* ref = block_ref.data();
+  const auto at = [vals, ref](size_t j) { return vals + 4 * (kShared ? size_t{ref[j]} : j); };
   const uint32_t* node = block_node.data();
   const size_t* bs = block_start.data();
   double d = 0.0;
@@ -156,15 +200,15 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
       const size_t len = std::min(std::min(j1 - j0, j2 - j1), std::min(j3 - j2, j4 - j3));
       V2 s0{0.0, 0.0}, s1{0.0, 0.0}, s2{0.0, 0.0}, s3{0.0, 0.0};
       for (size_t k = 0; k < len; ++k) {
-        s0 = block_step(s0, vals + 4 * (j0 + k), xp, node[j0 + k]);
-        s1 = block_step(s1, vals + 4 * (j1 + k), xp, node[j1 + k]);
-        s2 = block_step(s2, vals + 4 * (j2 + k), xp, node[j2 + k]);
-        s3 = block_step(s3, vals + 4 * (j3 + k), xp, node[j3 + k]);
+        s0 = block_step(s0, at(j0 + k), xp, node[j0 + k]);
+        s1 = block_step(s1, at(j1 + k), xp, node[j1 + k]);
+        s2 = block_step(s2, at(j2 + k), xp, node[j2 + k]);
+        s3 = block_step(s3, at(j3 + k), xp, node[j3 + k]);
       }
-      for (size_t j = j0 + len; j < j1; ++j) s0 = block_step(s0, vals + 4 * j, xp, node[j]);
-      for (size_t j = j1 + len; j < j2; ++j) s1 = block_step(s1, vals + 4 * j, xp, node[j]);
-      for (size_t j = j2 + len; j < j3; ++j) s2 = block_step(s2, vals + 4 * j, xp, node[j]);
-      for (size_t j = j3 + len; j < j4; ++j) s3 = block_step(s3, vals + 4 * j, xp, node[j]);
+      for (size_t j = j0 + len; j < j1; ++j) s0 = block_step(s0, at(j), xp, node[j]);
+      for (size_t j = j1 + len; j < j2; ++j) s1 = block_step(s1, at(j), xp, node[j]);
+      for (size_t j = j2 + len; j < j3; ++j) s2 = block_step(s2, at(j), xp, node[j]);
+      for (size_t j = j3 + len; j < j4; ++j) s3 = block_step(s3, at(j), xp, node[j]);
       s[0] = s0;
       s[1] = s1;
       s[2] = s2;
@@ -174,7 +218,7 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
         const size_t p = q + g;
         if (paired[p]) {
           V2 t{0.0, 0.0};
-          for (size_t j = bs[p]; j < bs[p + 1]; ++j) t = block_step(t, vals + 4 * j, xp, node[j]);
+          for (size_t j = bs[p]; j < bs[p + 1]; ++j) t = block_step(t, at(j), xp, node[j]);
           s[g] = t;
         } else {
           double r[2];
@@ -204,7 +248,7 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
     if (p < pairs && paired[p]) {
       const int lane = static_cast<int>(row % 2);
       for (size_t j = bs[p]; j < bs[p + 1]; ++j) {
-        const double* v = vals + 4 * j;
+        const double* v = at(j);
         t += v[lane] * xp[2 * node[j]];
         t += v[2 + lane] * xp[2 * node[j] + 1];
       }
@@ -223,13 +267,16 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
 
 double PairedBlocks::multiply_dot(const CsrMatrix& a, const std::vector<double>& x,
                                   std::vector<double>& out) const {
-  return product<false>(a, 0.0, x, const_cast<std::vector<double>&>(x), out);
+  std::vector<double>& same = const_cast<std::vector<double>&>(x);  // not written: no update
+  return block_ref.empty() ? product<false, false>(a, 0.0, x, same, out)
+                           : product<false, true>(a, 0.0, x, same, out);
 }
 
 double PairedBlocks::update_multiply_dot(const CsrMatrix& a, double beta,
                                          const std::vector<double>& r, std::vector<double>& p,
                                          std::vector<double>& out) const {
-  return product<true>(a, beta, r, p, out);
+  return block_ref.empty() ? product<true, false>(a, beta, r, p, out)
+                           : product<true, true>(a, beta, r, p, out);
 }
 
 std::vector<double> CsrMatrix::to_dense() const {

@@ -43,11 +43,15 @@ struct PairedBlocks {
   std::vector<uint8_t> paired;       // per row pair: 1 where its rows are held as blocks
   std::vector<size_t> block_start;   // per row pair: first block (pairs + 1 offsets)
   std::vector<uint32_t> block_node;  // m of each block
-  std::vector<double> block_vals;  // per block: K[2a][2m], K[2a+1][2m], K[2a][2m+1], K[2a+1][2m+1]
+  // Per block (or per distinct block, where block_ref is not empty):
+  // K[2a][2m], K[2a+1][2m], K[2a][2m+1], K[2a+1][2m+1].
+  std::vector<double> block_vals;
+  std::vector<uint32_t> block_ref;  // per block: its distinct values, or empty (values per block)
   std::vector<size_t> reach;       // per row pair: columns read by the rows up to it are below
 
  private:
-  template <bool kUpdate>
+  void share_equal_blocks();
+  template <bool kUpdate, bool kShared>
   double product(const CsrMatrix& a, double beta, const std::vector<double>& r,
                  std::vector<double>& x, std::vector<double>& out) const;
 };
