@@ -1,15 +1,19 @@
-"""Lennard-Jones liquid throughput: atom-steps per second.
+"""Lennard-Jones liquid throughput: atom-steps per second and the cost of one atom-step.
 
 Fixed scene (the classic reduced-units liquid): fcc lattice at density 0.8442, cut-off 2.5,
 epsilon = sigma = mass = 1, velocities drawn from a seeded generator with zero total momentum
 and scaled to temperature 1.44, constant-energy steps of dt = 0.005 (thermostat off).
-Sizes 4000 and 32000 atoms (4 n^3 with n = 10 and 20). One more row runs the 4000-atom system
-through the plain all-pairs loop (an extra atom at infinity, which interacts with nothing, makes
-the step fall back to it). When Debian's `lmp` (package lammps) is installed, the same system
-is run there with its default neighbour settings for a side-by-side figure."""
+Sizes 4 n^3 atoms for n = 10, 20, 30 and 40 (4,000 to 256,000); the cost per atom-step should
+not grow with the size. One more row runs the 4000-atom system through the plain all-pairs loop
+(an extra atom at infinity, which interacts with nothing, makes the step fall back to it).
+
+When LAMMPS is installed (`lmp`), the same atoms with the same velocities are read into it and
+run on one core with its optimised pair style (lj/cut/opt where the build has it) and its
+benchmark neighbour settings (skin 0.3, a new list every 20 steps without a check); the last
+column is kinetra's rate over LAMMPS's at that size. Each figure is the best of several runs.
+Arguments: [steps, 100 by default] [repeats, 3]."""
 import math
 import os
-import platform
 import random
 import re
 import shutil
@@ -18,9 +22,13 @@ import sys
 import tempfile
 import time
 
-from kinetra import md
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from _common import header, table  # noqa: E402
+
+from kinetra import md  # noqa: E402
 
 DENSITY, CUTOFF, TEMP, DT = 0.8442, 2.5, 1.44, 0.005
+SIDES = (10, 20, 30, 40)
 
 
 def lattice(n):
@@ -41,81 +49,116 @@ def velocities(count, seed=12345):
     return [[c * s for c in x] for x in v]
 
 
-def build(n, extra_at_infinity=False):
+def scene(n):
     pos, box = lattice(n)
+    return pos, velocities(len(pos)), box
+
+
+def run_ours(atoms, steps, extra=False):
+    pos, vel, box = atoms
     cfg = md.PyMdConfig()
     cfg.box_size, cfg.cutoff = box, CUTOFF
     sim = md.PyMdSimulation(cfg)
     sim.set_thermostat(False)
-    for p, v in zip(pos, velocities(len(pos))):
+    for p, v in zip(pos, vel):
         sim.set_velocity(sim.add_atom(list(p), 0), v)
-    if extra_at_infinity:
+    if extra:
         sim.add_atom([math.inf, math.inf, math.inf], 0)
-    return sim
-
-
-def run_ours(n, steps, extra=False):
-    sim = build(n, extra)
     sim.step(DT)  # first forces and the neighbour list
     e0 = sim.total_energy()
     t0 = time.perf_counter()
     sim.run(DT, steps)
     secs = time.perf_counter() - t0
     drift = abs(sim.total_energy() - e0) / sim.atom_count()
-    return sim.atom_count() * steps / secs, secs, drift
+    return secs, drift
 
 
 LAMMPS_INPUT = """units lj
 atom_style atomic
-lattice fcc {density}
-region box block 0 {n} 0 {n} 0 {n}
-create_box 1 box
-create_atoms 1 box
+read_data atoms.data
 mass 1 1.0
-velocity all create {temp} 87287 loop geom
-pair_style lj/cut {cutoff}
+pair_style {pair} {cutoff}
 pair_coeff 1 1 1.0 1.0 {cutoff}
 pair_modify shift yes
 neighbor 0.3 bin
 neigh_modify delay 0 every 20 check no
 fix 1 all nve
 timestep {dt}
+thermo {steps}
 run {steps}
 """
 
 
-def run_lammps(exe, n, steps):
+def lammps_pair_style(exe):
+    styles = subprocess.run([exe, "-h"], capture_output=True, text=True).stdout
+    return "lj/cut/opt" if re.search(r"(^|\s)lj/cut/opt(\s|$)", styles, re.M) else "lj/cut"
+
+
+def write_data(path, atoms):
+    pos, vel, box = atoms
+    with open(path, "w") as f:
+        f.write(f"atoms of the benchmark\n\n{len(pos)} atoms\n1 atom types\n\n")
+        for axis in "xyz":
+            f.write(f"0 {box!r} {axis}lo {axis}hi\n")
+        f.write("\nAtoms # atomic\n\n")
+        f.writelines(f"{i + 1} 1 {p[0]!r} {p[1]!r} {p[2]!r}\n" for i, p in enumerate(pos))
+        f.write("\nVelocities\n\n")
+        f.writelines(f"{i + 1} {v[0]!r} {v[1]!r} {v[2]!r}\n" for i, v in enumerate(vel))
+
+
+def run_lammps(exe, pair, atoms, steps, repeats):
     with tempfile.TemporaryDirectory() as d:
-        path = os.path.join(d, "in.lj")
-        with open(path, "w") as f:
-            f.write(LAMMPS_INPUT.format(density=DENSITY, n=n, temp=TEMP, cutoff=CUTOFF, dt=DT, steps=steps))
-        out = subprocess.run([exe, "-in", path, "-log", "none"], cwd=d, capture_output=True, text=True,
-                             env=dict(os.environ, OMP_NUM_THREADS="1"), check=True).stdout
-    m = re.search(r"Loop time of ([0-9.eE+-]+) on 1 procs for (\d+) steps with (\d+) atoms", out)
-    if not m:
-        return None
-    secs, steps, atoms = float(m.group(1)), int(m.group(2)), int(m.group(3))
-    return atoms * steps / secs, secs
+        write_data(os.path.join(d, "atoms.data"), atoms)
+        with open(os.path.join(d, "in.lj"), "w") as f:
+            f.write(LAMMPS_INPUT.format(pair=pair, cutoff=CUTOFF, dt=DT, steps=steps))
+        best = math.inf
+        for _ in range(repeats):
+            out = subprocess.run([exe, "-in", "in.lj", "-log", "none"], cwd=d, capture_output=True,
+                                 text=True, env=dict(os.environ, OMP_NUM_THREADS="1"), check=True).stdout
+            m = re.search(r"Loop time of ([0-9.eE+-]+) on 1 procs for (\d+) steps", out)
+            if not m:
+                return None
+            best = min(best, float(m.group(1)))
+    return best
 
 
 def main():
-    steps = int(sys.argv[1]) if len(sys.argv) > 1 else 100
+    steps0 = int(sys.argv[1]) if len(sys.argv) > 1 else 100
+    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     exe = shutil.which("lmp") or shutil.which("lmp_serial")
-    print(f"Lennard-Jones liquid, density {DENSITY}, cut-off {CUTOFF}, T {TEMP}, dt {DT}, "
-          f"{platform.machine()} {platform.processor() or ''}".rstrip())
-    print(f"{'system':<40}{'atoms':>8}{'steps':>7}{'seconds':>10}{'atom-steps/s':>15}{'|dE|/N':>11}")
-    rows = [("kinetra, neighbour list", 10, steps), ("kinetra, neighbour list", 20, max(steps // 2, 1)),
-            ("kinetra, all-pairs loop (reference)", 10, max(steps // 20, 1))]
-    for name, n, s in rows:
-        rate, secs, drift = run_ours(n, s, extra="all-pairs" in name)
-        print(f"{name:<40}{4 * n ** 3:>8}{s:>7}{secs:>10.3f}{rate:>15,.0f}{drift:>11.2e}")
-    if exe:
-        for n, s in ((10, steps), (20, max(steps // 2, 1))):
-            r = run_lammps(exe, n, s)
-            if r:
-                print(f"{'LAMMPS (' + os.path.basename(exe) + ')':<40}{4 * n ** 3:>8}{s:>7}{r[1]:>10.3f}{r[0]:>15,.0f}{'':>11}")
-    else:
-        print("(LAMMPS not installed: no peer row)")
+    pair = lammps_pair_style(exe) if exe else None
+    header(f"Lennard-Jones liquid, density {DENSITY}, cut-off {CUTOFF}, T {TEMP}, dt {DT}")
+    rows = []
+    for n in SIDES:
+        atoms = scene(n)
+        count = len(atoms[0])
+        # The same steps at every size, so that the list rebuilds fall alike.
+        steps = steps0
+        secs, drift = math.inf, 0.0
+        for _ in range(repeats):
+            s, drift = run_ours(atoms, steps)
+            secs = min(secs, s)
+        rate = count * steps / secs
+        row = ["kinetra, neighbour list", str(count), str(steps), secs, f"{rate:,.0f}", 1e9 / rate,
+               f"{drift:.2e}"]
+        if exe:
+            lsecs = run_lammps(exe, pair, atoms, steps, repeats)
+            if lsecs:
+                lrate = count * steps / lsecs
+                rows.append([f"LAMMPS ({pair})", str(count), str(steps), lsecs, f"{lrate:,.0f}",
+                             1e9 / lrate, ""])
+                row.append(rate / lrate)
+        rows.append(row)
+    atoms, steps = scene(10), max(steps0 // 20, 1)
+    secs, drift = run_ours(atoms, steps, extra=True)
+    rows.append(["kinetra, all-pairs loop (reference)", "4001", str(steps), secs,
+                 f"{4001 * steps / secs:,.0f}", 1e9 * secs / (4001 * steps), f"{drift:.2e}"])
+    for r in rows:
+        r += [""] * (8 - len(r))
+    table(["system", "atoms", "steps", "seconds", "atom-steps/s", "ns/atom-step", "|dE|/N", "kinetra/LAMMPS"],
+          rows)
+    if not exe:
+        print("(LAMMPS not installed: no peer rows)")
 
 
 if __name__ == "__main__":

@@ -462,3 +462,74 @@ def test_every_vector_level_gives_the_same_bits():
     assert len(first.splitlines()) == 2
     for level, text in out.items():
         assert text == first, level
+
+
+# The neighbour list against the engine's all-pairs loop on larger scenes: the same atoms once
+# more with one extra atom at infinity (it interacts with nothing and makes every step take the
+# all-pairs loop). Run at every vector level, so each kernel of the list meets the reference.
+LIST_AGAINST_ALL_PAIRS = """
+import math
+import random
+from kinetra import md
+
+rng = random.Random(9)
+kind = {kind!r}
+if kind == "liquid":
+    n, a = 6, (4 / 0.8442) ** (1 / 3)
+    box = n * a
+    pos = [((i + bx) * a, (j + by) * a, (k + bz) * a) for i in range(n) for j in range(n)
+           for k in range(n) for bx, by, bz in ((0, 0, 0), (0.5, 0.5, 0), (0.5, 0, 0.5), (0, 0.5, 0.5))]
+    speed = 2.0
+elif kind == "edges":
+    # The smallest box the list serves, atoms on its faces and one rounding short of them.
+    box = 7.6
+    low = [1.25 * i for i in range(6)]
+    high = [math.nextafter(box, 0.0) - 1.25 * i for i in range(6)]
+    pos = [(x, y, z) for x in low for y in high for z in low]
+    speed = 3.0
+elif kind == "explosion":
+    # Atoms on both faces, each a rounding away from its periodic image: the pairs fly apart
+    # so fast that wrapping their coordinates into the box loses all precision, and some land
+    # outside it.
+    box = 7.6
+    edge = [0.0, 1.2, 2.5, 3.8, 5.1, 6.4, math.nextafter(box, 0.0)]
+    pos = [(x, y, z) for x in edge for y in edge for z in edge]
+    speed = 3.0
+else:
+    # Tight clusters in a wide box, some across the periodic boundary.
+    box = 30.0
+    pos = []
+    for _ in range(30):
+        c = [rng.uniform(0.0, box) for _ in range(3)]
+        pos += [tuple((c[d] + 1.1 * (q >> d & 1)) % box for d in range(3)) for q in range(5)]
+    speed = 1.0
+vel = [[rng.uniform(-speed, speed) for _ in range(3)] for _ in pos]
+sims = []
+for extra in (False, True):
+    cfg = md.PyMdConfig()
+    cfg.box_size, cfg.target_temperature = box, None
+    s = md.PyMdSimulation(cfg)
+    for p, v in zip(pos, vel):
+        s.set_velocity(s.add_atom(list(p), 0), v)
+    if extra:
+        s.add_atom([math.inf] * 3, 0)
+    sims.append(s)
+listed, plain = sims
+n3 = 3 * len(pos)
+for step in range(60):
+    listed.step(0.005)
+    plain.step(0.005)
+    if (listed.potential_energy() != plain.potential_energy()
+            or listed.all_positions() != plain.all_positions()[:n3]
+            or listed.all_velocities() != plain.all_velocities()[:n3]):
+        print("differs at step", step)
+        break
+else:
+    print("same", listed.potential_energy() != 0.0)
+"""
+
+
+@pytest.mark.parametrize("kind", ["liquid", "edges", "clusters", "explosion"])
+def test_list_gives_the_all_pairs_bits_at_every_level(kind):
+    for level, out in support.outputs_per_simd_level(LIST_AGAINST_ALL_PAIRS.format(kind=kind)).items():
+        assert out.strip() == "same True", level

@@ -14,9 +14,11 @@ namespace kinetra::solids::md {
 namespace {
 
 struct PairConstants {
+  double box;
   double half_box;
   double rc2;
   double sig2;
+  double eps;
   double shift;  // the potential at the cut-off
   double lo;     // pairs with r2 below this are skipped
 };
@@ -25,8 +27,13 @@ PairConstants constants(const LjParams& p) {
   const double q = p.sigma / p.cutoff;
   const double q2 = q * q;
   const double c6 = q2 * q2 * q2;
-  return {p.box_size / 2.0, p.cutoff * p.cutoff, p.sigma * p.sigma,
-          4.0 * p.epsilon * c6 * (c6 - 1.0), 1e-20};
+  return {p.box_size,
+          p.box_size / 2.0,
+          p.cutoff * p.cutoff,
+          p.sigma * p.sigma,
+          p.epsilon,
+          4.0 * p.epsilon * c6 * (c6 - 1.0),
+          1e-20};
 }
 
 inline double min_image(double d, double box, double half) {
@@ -61,51 +68,100 @@ bool same_params(const LjParams& a, const LjParams& b) {
          a.cutoff == b.cutoff;
 }
 
-// Buffers of one atom's partners: separations and r2 after the filter, then the force
-// components g*d and the pair energies in their place.
+// One atom's kept partners, in list order: the force components g*d, the pair energy and the
+// partner's offset 3k. Each buffer has room for the longest list plus one vector.
 struct Stage {
   double* x;
   double* y;
   double* z;
-  double* r2;
+  double* e;
   uint32_t* kept;
 };
 
-// Candidates from `done` on, scalar; returns the new kept count.
-size_t filter(const LjParams& p, const PairConstants& c, const double* pos, const double xj[3],
-              const uint32_t* list, size_t m, const Stage& st, size_t done, size_t cnt) {
-  for (size_t t = done; t < m; ++t) {
+// The kernels of a step. For atom j at xj and its m listed partners (offsets 3k; the list array
+// holds at least eight more entries after them, any valid offsets), each kernel keeps the partners
+// that pass the cut-off test and writes their terms to `st` in list order; it returns how many it
+// kept. Every lane does the scalar operations in the scalar order, so all kernels give the same
+// bits.
+inline size_t filter_scalar(const PairConstants& c, const double* pos, const double xj[3],
+                            const uint32_t* list, size_t from, size_t m, Stage st, size_t cnt) {
+  for (size_t t = from; t < m; ++t) {
     const uint32_t k = list[t];
-    const double dx = min_image(pos[3 * k] - xj[0], p.box_size, c.half_box);
-    const double dy = min_image(pos[3 * k + 1] - xj[1], p.box_size, c.half_box);
-    const double dz = min_image(pos[3 * k + 2] - xj[2], p.box_size, c.half_box);
+    const double dx = min_image(pos[k] - xj[0], c.box, c.half_box);
+    const double dy = min_image(pos[k + 1] - xj[1], c.box, c.half_box);
+    const double dz = min_image(pos[k + 2] - xj[2], c.box, c.half_box);
     const double r2 = (dx * dx + dy * dy) + dz * dz;
     st.x[cnt] = dx;
     st.y[cnt] = dy;
     st.z[cnt] = dz;
-    st.r2[cnt] = r2;
+    st.e[cnt] = r2;
     st.kept[cnt] = k;
     cnt += !(r2 >= c.rc2 || r2 < c.lo);  // written always, kept by advancing
   }
   return cnt;
 }
 
-void pair_terms(const LjParams& p, const PairConstants& c, const Stage& st, size_t from,
-                size_t cnt) {
+// Turns the separations and r2 of kept pairs from..cnt-1 into force components and energies.
+inline void terms_scalar(const PairConstants& c, Stage st, size_t from, size_t cnt) {
   for (size_t u = from; u < cnt; ++u) {
-    const double r2 = st.r2[u];
+    const double r2 = st.e[u];
     const double s2 = c.sig2 / r2;
     const double s6 = s2 * s2 * s2;
-    const double g = (2.0 * s6 * s6 - s6) * 24.0 * p.epsilon / r2;
+    const double g = (2.0 * s6 * s6 - s6) * 24.0 * c.eps / r2;
     st.x[u] = g * st.x[u];
     st.y[u] = g * st.y[u];
     st.z[u] = g * st.z[u];
-    st.r2[u] = 4.0 * p.epsilon * s6 * (s6 - 1.0) - c.shift;
+    st.e[u] = 4.0 * c.eps * s6 * (s6 - 1.0) - c.shift;
   }
 }
 
+size_t atom_pairs_scalar(const PairConstants& c, const double* pos, const double xj[3],
+                         const uint32_t* list, size_t m, Stage st) {
+  const size_t cnt = filter_scalar(c, pos, xj, list, 0, m, st, 0);
+  terms_scalar(c, st, 0, cnt);
+  return cnt;
+}
+
+// Cell-sorted copy of the positions that the list build reads: coordinates and atom index in
+// cell order, padded with one vector of atoms that no test keeps.
+struct Sorted {
+  const double* x;
+  const double* y;
+  const double* z;
+  const uint32_t* id;
+  double box, half_box, reach2;
+};
+
+// A run of consecutive cells: sorted entries b .. e-1.
+struct Range {
+  uint32_t b, e;
+};
+
+// Writes to `out` every atom j < k of the ranges closer to xk than the reach (the list keeps
+// coincident atoms too: they may separate before the next build), in any order; returns the
+// count, and in `upper` how many atoms j > k are as close. `out` has room for all entries of
+// the ranges plus one vector.
+size_t lower_scalar(const Sorted& s, uint32_t k, const double xk[3], const Range* r, size_t nr,
+                    uint32_t* out, size_t& upper) {
+  size_t cnt = 0;
+  upper = 0;
+  for (size_t q = 0; q < nr; ++q) {
+    for (uint32_t t = r[q].b; t < r[q].e; ++t) {
+      const double dx = min_image(s.x[t] - xk[0], s.box, s.half_box);
+      const double dy = min_image(s.y[t] - xk[1], s.box, s.half_box);
+      const double dz = min_image(s.z[t] - xk[2], s.box, s.half_box);
+      const double r2 = (dx * dx + dy * dy) + dz * dz;
+      const bool near = !(r2 >= s.reach2);
+      out[cnt] = s.id[t];
+      cnt += (s.id[t] < k) & near;
+      upper += (s.id[t] > k) & near;
+    }
+  }
+  return cnt;
+}
+
 #if KINETRA_SIMD_X86
-// The same operations four lanes at a time (no fused multiply-add: the target adds only AVX2).
+// Four lanes (no fused multiply-add: the target adds only AVX2).
 struct PackTable {
   int32_t d[16][8];  // lane pairs of the kept doubles, in order
   int32_t k[16][8];  // lanes of the kept indices
@@ -138,10 +194,10 @@ KINETRA_TARGET_AVX2 inline __m256d image4(__m256d d, __m256d box, __m256d half, 
   return _mm256_blendv_pd(r, down, _mm256_cmp_pd(d, half, _CMP_GT_OQ));
 }
 
-KINETRA_TARGET_AVX2 size_t filter_avx2(const LjParams& p, const PairConstants& c, const double* pos,
-                                       const double xj[3], const uint32_t* list, size_t m,
-                                       const Stage& st, size_t& done) {
-  const __m256d box = _mm256_set1_pd(p.box_size);
+KINETRA_TARGET_AVX2 size_t atom_pairs_avx2(const PairConstants& c, const double* pos,
+                                           const double xj[3], const uint32_t* list, size_t m,
+                                           Stage st) {
+  const __m256d box = _mm256_set1_pd(c.box);
   const __m256d half = _mm256_set1_pd(c.half_box);
   const __m256d neg_half = _mm256_set1_pd(-c.half_box);
   const __m256d rc2 = _mm256_set1_pd(c.rc2);
@@ -152,10 +208,10 @@ KINETRA_TARGET_AVX2 size_t filter_avx2(const LjParams& p, const PairConstants& c
   for (; t + 4 <= m; t += 4) {
     const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list + t));
     // Each partner's (x, y, z) in one masked load, then a 4 x 4 transpose.
-    const __m256d a = _mm256_maskload_pd(pos + 3 * size_t{list[t]}, xyz);
-    const __m256d b = _mm256_maskload_pd(pos + 3 * size_t{list[t + 1]}, xyz);
-    const __m256d cc = _mm256_maskload_pd(pos + 3 * size_t{list[t + 2]}, xyz);
-    const __m256d d = _mm256_maskload_pd(pos + 3 * size_t{list[t + 3]}, xyz);
+    const __m256d a = _mm256_maskload_pd(pos + list[t], xyz);
+    const __m256d b = _mm256_maskload_pd(pos + list[t + 1], xyz);
+    const __m256d cc = _mm256_maskload_pd(pos + list[t + 2], xyz);
+    const __m256d d = _mm256_maskload_pd(pos + list[t + 3], xyz);
     const __m256d ab_lo = _mm256_unpacklo_pd(a, b), ab_hi = _mm256_unpackhi_pd(a, b);
     const __m256d cd_lo = _mm256_unpacklo_pd(cc, d), cd_hi = _mm256_unpackhi_pd(cc, d);
     const __m256d px = _mm256_permute2f128_pd(ab_lo, cd_lo, 0x20);
@@ -173,27 +229,20 @@ KINETRA_TARGET_AVX2 size_t filter_avx2(const LjParams& p, const PairConstants& c
     store_packed(st.x + cnt, dx, perm);
     store_packed(st.y + cnt, dy, perm);
     store_packed(st.z + cnt, dz, perm);
-    store_packed(st.r2 + cnt, r2, perm);
+    store_packed(st.e + cnt, r2, perm);
     const __m256i kperm = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPack.k[mask]));
     _mm_storeu_si128(
         reinterpret_cast<__m128i*>(st.kept + cnt),
         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(k), kperm)));
     cnt += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(mask)));
   }
-  done = t;
-  return cnt;
-}
-
-// Returns how many leading kept pairs it handled (a multiple of four).
-KINETRA_TARGET_AVX2 size_t pair_terms_avx2(const LjParams& p, const PairConstants& c,
-                                           const Stage& st, size_t cnt) {
+  cnt = filter_scalar(c, pos, xj, list, t, m, st, cnt);
   const __m256d sig2 = _mm256_set1_pd(c.sig2), two = _mm256_set1_pd(2.0),
-                k24 = _mm256_set1_pd(24.0), eps = _mm256_set1_pd(p.epsilon),
-                four = _mm256_set1_pd(4.0), one = _mm256_set1_pd(1.0),
-                shift = _mm256_set1_pd(c.shift);
+                k24 = _mm256_set1_pd(24.0), eps = _mm256_set1_pd(c.eps), four = _mm256_set1_pd(4.0),
+                one = _mm256_set1_pd(1.0), shift = _mm256_set1_pd(c.shift);
   size_t u = 0;
   for (; u + 4 <= cnt; u += 4) {
-    const __m256d r2 = _mm256_loadu_pd(st.r2 + u);
+    const __m256d r2 = _mm256_loadu_pd(st.e + u);
     const __m256d s2 = _mm256_div_pd(sig2, r2);
     const __m256d s6 = _mm256_mul_pd(_mm256_mul_pd(s2, s2), s2);
     const __m256d inner = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(two, s6), s6), s6);
@@ -203,21 +252,155 @@ KINETRA_TARGET_AVX2 size_t pair_terms_avx2(const LjParams& p, const PairConstant
     _mm256_storeu_pd(st.z + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.z + u)));
     const __m256d e =
         _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(four, eps), s6), _mm256_sub_pd(s6, one));
-    _mm256_storeu_pd(st.r2 + u, _mm256_sub_pd(e, shift));
+    _mm256_storeu_pd(st.e + u, _mm256_sub_pd(e, shift));
   }
-  return u;
+  terms_scalar(c, st, u, cnt);
+  return cnt;
 }
-#else
-size_t filter_avx2(const LjParams&, const PairConstants&, const double*, const double*,
-                   const uint32_t*, size_t, const Stage&, size_t& done) {
-  done = 0;
-  return 0;
+
+// Eight lanes: min_image with masked adds, the kept lanes packed by compress.
+KINETRA_TARGET_AVX512 inline __m512d image8(__m512d d, __m512d box, __m512d half,
+                                            __m512d neg_half) {
+  const __mmask8 up = _mm512_cmp_pd_mask(d, neg_half, _CMP_LT_OQ);
+  const __mmask8 down = _mm512_cmp_pd_mask(d, half, _CMP_GT_OQ);
+  return _mm512_mask_sub_pd(_mm512_mask_add_pd(d, up, d, box), down, d, box);
 }
-size_t pair_terms_avx2(const LjParams&, const PairConstants&, const Stage&, size_t) { return 0; }
+
+// Atoms a and b of the list, (x, y, z, 0) each, in the two halves of one register.
+KINETRA_TARGET_AVX512 inline __m512d load_two(const double* pos, uint32_t a, uint32_t b) {
+  // Masked forms throughout: the plain ones leave GCC's headers reading an undefined source.
+  const __m512d lo = _mm512_castpd256_pd512(_mm256_maskz_loadu_pd(0x7, pos + a));
+  return _mm512_mask_insertf64x4(lo, 0xFF, lo, _mm256_maskz_loadu_pd(0x7, pos + b), 1);
+}
+
+KINETRA_TARGET_AVX512 size_t atom_pairs_avx512(const PairConstants& c, const double* pos,
+                                               const double xj[3], const uint32_t* list, size_t m,
+                                               Stage st) {
+  const __m512d box = _mm512_set1_pd(c.box);
+  const __m512d half = _mm512_set1_pd(c.half_box);
+  const __m512d neg_half = _mm512_set1_pd(-c.half_box);
+  const __m512d rc2 = _mm512_set1_pd(c.rc2);
+  const __m512d tiny = _mm512_set1_pd(c.lo);
+  const __m512d x0 = _mm512_set1_pd(xj[0]), y0 = _mm512_set1_pd(xj[1]), z0 = _mm512_set1_pd(xj[2]);
+  // After the unpacks, lanes of the first and the fifth pair of atoms: x (or y) and z in order.
+  const __m512i pick_x = _mm512_setr_epi64(0, 4, 1, 5, 8, 12, 9, 13);
+  const __m512i pick_z = _mm512_setr_epi64(2, 6, 3, 7, 10, 14, 11, 15);
+  size_t cnt = 0;
+  for (size_t t = 0; t < m; t += 8) {
+    const uint32_t* l = list + t;
+    const __m512d ab = load_two(pos, l[0], l[1]), cd = load_two(pos, l[2], l[3]);
+    const __m512d ef = load_two(pos, l[4], l[5]), gh = load_two(pos, l[6], l[7]);
+    const __m512d xz0 = _mm512_mask_unpacklo_pd(ab, 0xFF, ab, cd);
+    const __m512d y0_ = _mm512_mask_unpackhi_pd(ab, 0xFF, ab, cd);
+    const __m512d xz1 = _mm512_mask_unpacklo_pd(ef, 0xFF, ef, gh);
+    const __m512d y1_ = _mm512_mask_unpackhi_pd(ef, 0xFF, ef, gh);
+    const __m512d px = _mm512_permutex2var_pd(xz0, pick_x, xz1);
+    const __m512d py = _mm512_permutex2var_pd(y0_, pick_x, y1_);
+    const __m512d pz = _mm512_permutex2var_pd(xz0, pick_z, xz1);
+    const __m512d dx = image8(_mm512_sub_pd(px, x0), box, half, neg_half);
+    const __m512d dy = image8(_mm512_sub_pd(py, y0), box, half, neg_half);
+    const __m512d dz = image8(_mm512_sub_pd(pz, z0), box, half, neg_half);
+    const __m512d r2 = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy)),
+                                     _mm512_mul_pd(dz, dz));
+    // !(r2 >= rc2 || r2 < lo) as two chained tests (the unordered forms agree on NaN too).
+    const __mmask8 live = m - t >= 8 ? 0xFF : static_cast<__mmask8>((1u << (m - t)) - 1);
+    const __mmask8 keep = _mm512_mask_cmp_pd_mask(
+        _mm512_mask_cmp_pd_mask(live, r2, rc2, _CMP_NGE_UQ), r2, tiny, _CMP_NLT_UQ);
+    _mm512_storeu_pd(st.x + cnt, _mm512_maskz_compress_pd(keep, dx));
+    _mm512_storeu_pd(st.y + cnt, _mm512_maskz_compress_pd(keep, dy));
+    _mm512_storeu_pd(st.z + cnt, _mm512_maskz_compress_pd(keep, dz));
+    _mm512_storeu_pd(st.e + cnt, _mm512_maskz_compress_pd(keep, r2));
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(st.kept + cnt),
+                        _mm256_maskz_compress_epi32(keep, k));
+    cnt += static_cast<size_t>(__builtin_popcount(keep));
+  }
+  // The terms of the kept pairs, eight at a time.
+  const __m512d sig2 = _mm512_set1_pd(c.sig2), two = _mm512_set1_pd(2.0),
+                k24 = _mm512_set1_pd(24.0), eps = _mm512_set1_pd(c.eps),
+                four_eps = _mm512_set1_pd(4.0 * c.eps), one = _mm512_set1_pd(1.0),
+                shift = _mm512_set1_pd(c.shift);
+  for (size_t u = 0; u < cnt; u += 8) {
+    const __mmask8 live = cnt - u >= 8 ? 0xFF : static_cast<__mmask8>((1u << (cnt - u)) - 1);
+    const __m512d r2 = _mm512_maskz_loadu_pd(live, st.e + u);
+    const __m512d s2 = _mm512_maskz_div_pd(live, sig2, r2);
+    const __m512d s6 = _mm512_mul_pd(_mm512_mul_pd(s2, s2), s2);
+    const __m512d inner = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(two, s6), s6), s6);
+    const __m512d g = _mm512_maskz_div_pd(live, _mm512_mul_pd(_mm512_mul_pd(inner, k24), eps), r2);
+    _mm512_storeu_pd(st.x + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.x + u)));
+    _mm512_storeu_pd(st.y + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.y + u)));
+    _mm512_storeu_pd(st.z + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.z + u)));
+    _mm512_storeu_pd(
+        st.e + u,
+        _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(four_eps, s6), _mm512_sub_pd(s6, one)), shift));
+  }
+  return cnt;
+}
+
+KINETRA_TARGET_AVX512 size_t lower_avx512(const Sorted& s, uint32_t k, const double xk[3],
+                                          const Range* r, size_t nr, uint32_t* out, size_t& upper) {
+  const __m512d box = _mm512_set1_pd(s.box);
+  const __m512d half = _mm512_set1_pd(s.half_box);
+  const __m512d neg_half = _mm512_set1_pd(-s.half_box);
+  const __m512d reach2 = _mm512_set1_pd(s.reach2);
+  const __m512d x0 = _mm512_set1_pd(xk[0]), y0 = _mm512_set1_pd(xk[1]), z0 = _mm512_set1_pd(xk[2]);
+  const __m256i kk = _mm256_set1_epi32(static_cast<int>(k));
+  size_t cnt = 0, up = 0;
+  for (size_t q = 0; q < nr; ++q) {
+    for (uint32_t t = r[q].b; t < r[q].e; t += 8) {
+      const uint32_t left = r[q].e - t;
+      const __mmask8 inside = left >= 8 ? 0xFF : static_cast<__mmask8>((1u << left) - 1);
+      const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.id + t));
+      const __mmask8 lower = _mm256_mask_cmplt_epu32_mask(inside, id, kk);
+      const __mmask8 higher = _mm256_mask_cmpgt_epu32_mask(inside, id, kk);
+      const __m512d dx = image8(_mm512_sub_pd(_mm512_loadu_pd(s.x + t), x0), box, half, neg_half);
+      const __m512d dy = image8(_mm512_sub_pd(_mm512_loadu_pd(s.y + t), y0), box, half, neg_half);
+      const __m512d dz = image8(_mm512_sub_pd(_mm512_loadu_pd(s.z + t), z0), box, half, neg_half);
+      const __m512d r2 = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy)),
+                                       _mm512_mul_pd(dz, dz));
+      const __mmask8 near = static_cast<__mmask8>(~_mm512_cmp_pd_mask(r2, reach2, _CMP_GE_OQ));
+      const __mmask8 keep = lower & near;
+      up += static_cast<size_t>(__builtin_popcount(higher & near));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + cnt),
+                          _mm256_maskz_compress_epi32(keep, id));
+      cnt += static_cast<size_t>(__builtin_popcount(keep));
+    }
+  }
+  upper = up;
+  return cnt;
+}
 #endif
 
-// AVX2 and above run the four-lane filter and pair terms.
-bool four_lanes() { return simd::level() != simd::Level::kBaseline; }
+using AtomPairs = size_t (*)(const PairConstants&, const double*, const double*, const uint32_t*,
+                             size_t, Stage);
+using Lower = size_t (*)(const Sorted&, uint32_t, const double*, const Range*, size_t, uint32_t*,
+                         size_t&);
+
+AtomPairs atom_pairs_kernel() {
+#if KINETRA_SIMD_X86
+  switch (simd::level()) {
+    case simd::Level::kAvx512:
+      return atom_pairs_avx512;
+    case simd::Level::kAvx2:
+      return atom_pairs_avx2;
+    default:
+      break;
+  }
+#endif
+  return atom_pairs_scalar;
+}
+
+Lower lower_kernel() {
+#if KINETRA_SIMD_X86
+  if (simd::level() == simd::Level::kAvx512) return lower_avx512;
+#endif
+  return lower_scalar;
+}
+
+// Cells per reach: the stencil spans 2 kSub + 1 cells a side, most of them holding few atoms, so
+// fewer candidates fall outside the reach than with cells one reach wide.
+constexpr size_t kSub = 2;
+constexpr size_t kSpan = 2 * kSub + 1;
 
 }  // namespace
 
@@ -246,10 +429,12 @@ bool PairPass::list_usable(const LjParams& p, const std::vector<double>& pos) co
   const double rcut = std::sqrt(rc2);
   const double tiny = 1e-9 * (box + rcut);
   if (!(box / 3.0 - rcut - 8.0 * tiny >= 0.0)) return false;
-  // Partner indices are 32-bit and the four-wide loads address 3k with signed 32-bit offsets.
+  // The list holds offsets 3k, which the eight-lane loads read as signed 32-bit indices.
   if (pos.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+  // Binning is sound for coordinates in [0, L]; the wrap of a huge coordinate can leave one far
+  // outside, where a cell no longer tells which atoms are near.
   for (double x : pos)
-    if (!std::isfinite(x)) return false;
+    if (!(x >= 0.0 && x <= box)) return false;
   return true;
 }
 
@@ -265,22 +450,26 @@ bool PairPass::needs_rebuild(const LjParams& p, const std::vector<double>& pos) 
   return false;
 }
 
+// The list of j holds every k > j within the reach, ascending. It is built the other way round:
+// for each k in ascending order, the atoms j < k within reach, which are then appended to the
+// lists of their j; so each list comes out ascending without a sort.
 void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
   valid_ = false;
   const size_t n = pos.size() / 3;
   const double box = p.box_size;
   const double rcut = std::sqrt(p.cutoff * p.cutoff);
   const double tiny = 1e-9 * (box + rcut);
-  skin_ = std::max(0.0, std::min(0.2 * rcut, box / 3.0 - rcut - 8.0 * tiny));
-  const double reach = rcut + skin_ + 2.0 * tiny;
-  const double reach2 = reach * reach;
-  const double half_skin = 0.5 * skin_ - tiny;
+  const double skin = std::max(0.0, std::min(0.2 * rcut, box / 3.0 - rcut - 8.0 * tiny));
+  const double reach = rcut + skin + 2.0 * tiny;
+  const double half_skin = 0.5 * skin - tiny;
   rebuild_limit2_ = half_skin > 0.0 ? half_skin * half_skin : -1.0;
 
-  // Cells at least `reach` wide, at least three per side, no more cells than atoms need.
-  size_t nc = static_cast<size_t>(std::floor(box / (reach + 2.0 * tiny)));
-  nc = std::max<size_t>(3, std::min<size_t>(nc, 256));
-  while (nc > 3 && nc * nc * nc > std::max<size_t>(27, 2 * n)) --nc;
+  // Cells at least reach / kSub wide, so that atoms within reach lie at most kSub cells apart,
+  // and no more cells than the atoms need; the box spans three reaches, so that at least kSpan
+  // cells fit a side and the stencil never meets a cell twice.
+  size_t nc = static_cast<size_t>(std::floor(box / ((reach + 2.0 * tiny) / kSub)));
+  nc = std::max<size_t>(kSpan, std::min<size_t>(nc, 256));
+  while (nc > kSpan && nc * nc * nc > std::max<size_t>(kSpan * kSpan * kSpan, 2 * n)) --nc;
   const size_t ncells = nc * nc * nc;
   const double inv = static_cast<double>(nc) / box;
   auto cell_coord = [&](double x) {
@@ -289,66 +478,80 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
     size_t c = static_cast<size_t>(std::min(f, static_cast<double>(nc - 1)));
     return c;
   };
-
   cells_.build(ncells, n, [&](size_t i) {
     return (cell_coord(pos[3 * i]) * nc + cell_coord(pos[3 * i + 1])) * nc +
            cell_coord(pos[3 * i + 2]);
   });
 
+  // Positions in cell order, padded so that eight-lane loads may read past the last.
+  sorted_.resize(3 * (n + 8));
+  sorted_id_.resize(n + 8);
+  double* sx = sorted_.data();
+  double* sy = sx + n + 8;
+  double* sz = sy + n + 8;
+  for (size_t t = 0; t < n; ++t) {
+    const uint32_t i = cells_.items()[t];
+    sx[t] = pos[3 * size_t{i}];
+    sy[t] = pos[3 * size_t{i} + 1];
+    sz[t] = pos[3 * size_t{i} + 2];
+    sorted_id_[t] = i;
+  }
+  for (size_t t = n; t < n + 8; ++t) {
+    sx[t] = sy[t] = sz[t] = 0.0;
+    sorted_id_[t] = std::numeric_limits<uint32_t>::max();
+  }
+  const Sorted s{sx, sy, sz, sorted_id_.data(), box, box / 2.0, reach * reach};
+  const Lower lower = lower_kernel();
+
+  // The atoms j < k near each k, as compressed rows over k.
+  lower_start_.resize(n + 1);
   offsets_.assign(n + 1, 0);
-  partners_.clear();
-  max_partners_ = 0;
-  // The same filter as the pair pass, keeping every partner closer than `reach` (coincident
-  // atoms too: they may separate before the next build).
-  PairConstants within = constants(p);
-  within.rc2 = reach2;
-  within.lo = -std::numeric_limits<double>::infinity();
-  // 27 cells hold at most n atoms together; the longest 27-cell run bounds every buffer.
-  size_t most = 0;
-  for (size_t c = 0; c < ncells; ++c) most = std::max(most, cells_.size(c));
-  const size_t bstride = std::min(27 * most, n) + 4;
-  candidates_.resize(bstride);
-  build_buf_.resize(4 * bstride);
-  build_kept_.resize(bstride);
-  const Stage st{build_buf_.data(), build_buf_.data() + bstride, build_buf_.data() + 2 * bstride,
-                 build_buf_.data() + 3 * bstride, build_kept_.data()};
-  const bool wide = four_lanes();
-  for (size_t j = 0; j < n; ++j) {
-    const uint32_t cj = cells_.key(j);
-    const size_t cz = cj % nc, cy = (cj / nc) % nc, cx = cj / (nc * nc);
-    const double xj[3] = {pos[3 * j], pos[3 * j + 1], pos[3 * j + 2]};
-    const size_t first = partners_.size();
-    // Candidates k > j from the 27 cells into one run, filtered in one call.
-    size_t m = 0;
-    for (size_t ox = 0; ox < 3; ++ox) {
-      const size_t x = (cx + nc + ox - 1) % nc;
-      for (size_t oy = 0; oy < 3; ++oy) {
-        const size_t y = (cy + nc + oy - 1) % nc;
-        for (size_t oz = 0; oz < 3; ++oz) {
-          const size_t z = (cz + nc + oz - 1) % nc;
-          const size_t c = (x * nc + y) * nc + z;
-          const uint32_t* b = cells_.items() + cells_.begin(c);
-          const uint32_t* e = cells_.items() + cells_.end(c);
-          const uint32_t* it = std::upper_bound(b, e, static_cast<uint32_t>(j));
-          std::copy(it, e, candidates_.data() + m);
-          m += static_cast<size_t>(e - it);
+  lower_start_[0] = 0;
+  size_t used = 0;
+  Range ranges[2 * kSpan * kSpan];
+  for (size_t k = 0; k < n; ++k) {
+    const uint32_t ck = cells_.key(k);
+    const size_t cz = ck % nc, cy = (ck / nc) % nc, cx = ck / (nc * nc);
+    // The stencil as rows along z: one run of cells, or two where the row wraps.
+    const size_t z0 = (cz + nc - kSub) % nc, z1 = (cz + kSub) % nc;
+    size_t nr = 0;
+    for (size_t ox = 0; ox < kSpan; ++ox) {
+      const size_t x = (cx + nc + ox - kSub) % nc;
+      for (size_t oy = 0; oy < kSpan; ++oy) {
+        const size_t row = (x * nc + (cy + nc + oy - kSub) % nc) * nc;
+        if (z0 <= z1) {
+          ranges[nr++] = {cells_.begin(row + z0), cells_.end(row + z1)};
+        } else {
+          ranges[nr++] = {cells_.begin(row + z0), cells_.end(row + nc - 1)};
+          ranges[nr++] = {cells_.begin(row), cells_.end(row + z1)};
         }
       }
     }
-    size_t cnt = 0, done = 0;
-    if (wide) cnt = filter_avx2(p, within, pos.data(), xj, candidates_.data(), m, st, done);
-    cnt = filter(p, within, pos.data(), xj, candidates_.data(), m, st, done, cnt);
-    partners_.insert(partners_.end(), st.kept, st.kept + cnt);
-    std::sort(partners_.begin() + static_cast<std::ptrdiff_t>(first), partners_.end());
-    // Padded to whole groups of four with j itself: at distance 0 it fails the r2 >= 1e-20
-    // test of the pair pass, so it is never kept and changes nothing.
-    while ((partners_.size() - first) % 4 != 0) partners_.push_back(static_cast<uint32_t>(j));
-    offsets_[j + 1] = partners_.size();
-    max_partners_ = std::max(max_partners_, partners_.size() - first);
+    size_t total = 0;
+    for (size_t q = 0; q < nr; ++q) total += ranges[q].e - ranges[q].b;
+    if (lower_.size() < used + total + 8)
+      lower_.resize(std::max(2 * lower_.size(), used + total + 8));
+    const double xk[3] = {pos[3 * k], pos[3 * k + 1], pos[3 * k + 2]};
+    used +=
+        lower(s, static_cast<uint32_t>(k), xk, ranges, nr, lower_.data() + used, offsets_[k + 1]);
+    lower_start_[k + 1] = used;
   }
-  stride_ = max_partners_ + 4;
-  buf_.resize(4 * stride_);
-  kept_.resize(stride_);
+
+  // The lists, and eight entries after the last that the eight-lane loads may read.
+  size_t longest = 0;
+  for (size_t j = 0; j < n; ++j) {
+    longest = std::max(longest, offsets_[j + 1]);
+    offsets_[j + 1] += offsets_[j];
+  }
+  partners_.assign(offsets_[n] + 8, 0);
+  fill_.assign(offsets_.begin(), offsets_.end() - 1);
+  for (size_t k = 0; k < n; ++k)
+    for (size_t q = lower_start_[k]; q < lower_start_[k + 1]; ++q)
+      partners_[fill_[lower_[q]]++] = static_cast<uint32_t>(3 * k);
+
+  stride_ = longest + 8;
+  buf_.resize(8 * stride_);
+  kept_.resize(2 * stride_);
   ref_pos_ = pos;
   built_for_ = p;
   valid_ = true;
@@ -367,32 +570,38 @@ double PairPass::compute(const LjParams& p, const std::vector<double>& pos,
   used_list_ = true;
   const PairConstants c = constants(p);
   const size_t n = pos.size() / 3;
-  Stage st{buf_.data(), buf_.data() + stride_, buf_.data() + 2 * stride_, buf_.data() + 3 * stride_,
-           kept_.data()};
-  const bool wide = four_lanes();
-  double energy = 0.0;
-  // Per atom j: the separations of all listed partners, keeping those that pass the cut-off
-  // test; the force factor and pair energy of the kept pairs; then their sums in list order.
-  for (size_t j = 0; j < n; ++j) {
+  // Two stages: the terms of atom j + 1 are formed while those of atom j are summed, so the
+  // sums never wait for the stores of the kernel that just ran.
+  Stage st[2];
+  for (size_t h = 0; h < 2; ++h) {
+    double* b = buf_.data() + 4 * stride_ * h;
+    st[h] = {b, b + stride_, b + 2 * stride_, b + 3 * stride_, kept_.data() + stride_ * h};
+  }
+  const AtomPairs atom_pairs = atom_pairs_kernel();
+  auto terms_of = [&](size_t j) {
     const double xj[3] = {pos[3 * j], pos[3 * j + 1], pos[3 * j + 2]};
-    const uint32_t* list = partners_.data() + offsets_[j];
-    const size_t m = offsets_[j + 1] - offsets_[j];
-    size_t cnt = 0, done = 0;
-    if (wide) cnt = filter_avx2(p, c, pos.data(), xj, list, m, st, done);
-    cnt = filter(p, c, pos.data(), xj, list, m, st, done, cnt);
-    size_t u = wide ? pair_terms_avx2(p, c, st, cnt) : 0;
-    pair_terms(p, c, st, u, cnt);
+    return atom_pairs(c, pos.data(), xj, partners_.data() + offsets_[j],
+                      offsets_[j + 1] - offsets_[j], st[j & 1]);
+  };
+  double energy = 0.0;
+  // Per atom j: the terms of the listed partners that pass the cut-off test, then their sums in
+  // list order, as the all-pairs loop forms them.
+  size_t next = n > 0 ? terms_of(0) : 0;
+  for (size_t j = 0; j < n; ++j) {
+    const size_t cnt = next;
+    if (j + 1 < n) next = terms_of(j + 1);
+    const Stage& s = st[j & 1];
     double fjx = force[3 * j], fjy = force[3 * j + 1], fjz = force[3 * j + 2];
-    for (u = 0; u < cnt; ++u) {
-      const double gx = st.x[u], gy = st.y[u], gz = st.z[u];
-      double* fk = &force[3 * static_cast<size_t>(st.kept[u])];
+    for (size_t u = 0; u < cnt; ++u) {
+      const double gx = s.x[u], gy = s.y[u], gz = s.z[u];
+      double* fk = &force[s.kept[u]];
       fk[0] += gx;
       fk[1] += gy;
       fk[2] += gz;
       fjx -= gx;
       fjy -= gy;
       fjz -= gz;
-      energy += st.r2[u];
+      energy += s.e[u];
     }
     force[3 * j] = fjx;
     force[3 * j + 1] = fjy;

@@ -28,7 +28,7 @@ double lj_all_pairs(const LjParams& p, const std::vector<double>& pos, std::vect
 
 /// The pair pass with a cached neighbour list; falls back to the all-pairs loop where the list
 /// cannot guarantee the same pairs (box not positive, cut-off not finite, box under three
-/// cut-offs, coordinates not finite).
+/// cut-offs, a coordinate outside [0, box]).
 class PairPass {
  public:
   /// `force` (3N) must be zero on entry; returns the potential energy.
@@ -44,21 +44,20 @@ class PairPass {
   bool valid_ = false;
   bool used_list_ = false;
   LjParams built_for_{};
-  double skin_ = 0.0;
-  double rebuild_limit2_ = -1.0;  // squared displacement that forces a rebuild
-  std::vector<double> ref_pos_;   // positions at the last build
-  std::vector<size_t> offsets_;   // partners of j: partners_[offsets_[j] .. offsets_[j + 1])
-  std::vector<uint32_t> partners_;
+  double rebuild_limit2_ = -1.0;    // squared displacement that forces a rebuild
+  std::vector<double> ref_pos_;     // positions at the last build
+  std::vector<size_t> offsets_;     // partners of j: partners_[offsets_[j] .. offsets_[j + 1])
+  std::vector<uint32_t> partners_;  // offsets 3k of the partners into the position array
   // Scratch of the build, kept to avoid reallocating.
   CellLists cells_;
-  // Per-atom buffers of the pair pass, sized to the longest partner list.
-  size_t max_partners_ = 0;
+  std::vector<double> sorted_;  // positions in cell order, x, y and z apart
+  std::vector<uint32_t> sorted_id_;
+  std::vector<uint32_t> lower_;  // atoms j < k near k, for k = 0, 1, ...
+  std::vector<size_t> lower_start_, fill_;
+  // Two stages of per-atom buffers for the pair pass, each array the longest list plus eight.
   size_t stride_ = 0;
   std::vector<double> buf_;
   std::vector<uint32_t> kept_;
-  std::vector<uint32_t> candidates_;
-  std::vector<double> build_buf_;
-  std::vector<uint32_t> build_kept_;
 };
 
 }  // namespace kinetra::solids::md
