@@ -1,56 +1,100 @@
-"""World step: spheres in a box, the reference all-pairs contact phase against the fast paths.
+"""World step: the fast contact paths against the reference, kinetra beside Bullet, and the cost
+per body-step as the world grows.
 
-Scenes: n unit-mass spheres of radius 0.5 placed uniformly at random in a cube, zero gravity,
+Paths: n unit-mass spheres of radius 0.5 placed uniformly at random in a cube, zero gravity,
 random velocities; "dense" fills about 30 % of the cube with sphere volume, "sparse" about 1 %;
 "ground" is the dense scene under gravity resting on one static sphere a hundred times larger
-(the ground), which the fast path keeps out of its grid.
-Paths: "reference" is the plain loop over all pairs; "scan" tests all pairs over a flat copy of
-the positions, several at a time; "auto" is the default fast path (a uniform grid that visits only
-nearby bodies, or the scan for small worlds). Each path starts from the same state; the table prints body-steps per second, pair tests per
-second (tests actually performed) and the speed-up over the reference, and checks that every
-path reaches the same bits as the reference after the reference's steps.
+(the ground), which the fast path keeps out of its grid. "reference" is the plain loop over all
+pairs; "scan" tests all pairs over a flat copy of the positions, several at a time; "auto" is the
+default fast path (a uniform grid that visits only nearby bodies, or the scan for small worlds).
+Each path starts from the same state; the table prints body-steps per second, pair tests per
+second and the speed-up over the reference, and checks that every path reaches the reference's
+bits after the reference's steps.
+
+Peer: the same spheres (r 0.5, m 1, zero gravity, velocities uniform in [-1, 1], no sleeping) in
+Bullet (dbvt broadphase, sequential impulses) through the driver bench/cpp/world_bullet.cpp, which
+meson builds as build/benchdriver_world_bullet when Bullet's headers are installed. Scenes: an
+8,000-sphere lattice of spacing 1.1 for 120 steps of 1/60 s, and a 64,000-sphere random cloud (the
+dense fill) for 30 steps. kinetra's time is the best of three runs, Bullet's of two.
+
+Scaling: the random cloud from 8k to 256k bodies; the growth exponent is the slope of log(time
+per step) over log(bodies) (1 is a flat cost per body-step).
+
+Arguments name the sections to run (paths, peer, scaling); none runs all three.
 """
 import math
-import platform
+import os
 import random
 import struct
+import subprocess
+import sys
+import tempfile
 import time
 
-from kinetra import PhysicsWorld, RigidBodyConfig
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from _common import header, table  # noqa: E402
 
+from kinetra import PhysicsWorld, RigidBodyConfig  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SIZES = [1000, 4000, 16000]
 SCENES = {"dense": 0.30, "sparse": 0.01, "ground": 0.30}
 PATHS = ["reference", "scan", "auto"]
 RADIUS = 0.5
+DT = 1.0 / 60.0
+SCALING_SIZES = [8000, 16000, 32000, 64000, 128000, 256000]
 
 
-def machine():
-    try:
-        with open("/proc/cpuinfo") as f:
-            for line in f:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return platform.processor() or platform.machine()
+def cloud(n, fill, seed=1):
+    """Positions and velocities of n spheres at random in the cube that `fill` of them fill."""
+    side = (n * (4.0 / 3.0) * math.pi * RADIUS**3 / fill) ** (1.0 / 3.0)
+    rng = random.Random(seed)
+    out = []
+    for _ in range(n):
+        p = (rng.uniform(0, side), rng.uniform(0, side), rng.uniform(0, side))
+        out.append((p, (rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1))))
+    return out, side
+
+
+def lattice(n, spacing=1.1, seed=1):
+    """n spheres on a cubic lattice of the given spacing, velocities at random."""
+    k = round(n ** (1.0 / 3.0))
+    rng = random.Random(seed)
+    out = []
+    for i in range(k):
+        for j in range(k):
+            for m in range(k):
+                v = (rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1))
+                out.append(((i * spacing, j * spacing, m * spacing), v))
+    return out
+
+
+def add_spheres(w, bodies):
+    for p, v in bodies:
+        c = RigidBodyConfig.dynamic(1.0, *p)
+        c.add_sphere(RADIUS)
+        c.set_velocity(*v)
+        c.set_can_sleep(False)
+        w.add_rigid_body(c)
+
+
+def world_of(bodies, path="auto", gravity=0.0):
+    w = PhysicsWorld(gy=gravity)
+    w._set_contact_path(path)
+    add_spheres(w, bodies)
+    return w
 
 
 def build(n, fill, path, seed=1, ground=False):
-    side = (n * (4.0 / 3.0) * math.pi * RADIUS**3 / fill) ** (1.0 / 3.0)
-    rng = random.Random(seed)
-    w = PhysicsWorld(gy=-9.81 if ground else 0.0)
-    w._set_contact_path(path)
-    if ground:
-        g = RigidBodyConfig.static_body(side / 2, -100 * RADIUS, side / 2)
-        g.add_sphere(100 * RADIUS)
-        w.add_rigid_body(g)
-        n -= 1
-    for _ in range(n):
-        c = RigidBodyConfig.dynamic(1.0, rng.uniform(0, side), rng.uniform(0, side), rng.uniform(0, side))
-        c.add_sphere(RADIUS)
-        c.set_velocity(rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1))
-        c.set_can_sleep(False)
-        w.add_rigid_body(c)
+    """The paths' scenes; "ground" adds the large static sphere first, under gravity."""
+    bodies, side = cloud(n - 1 if ground else n, fill, seed)
+    if not ground:
+        return world_of(bodies, path)
+    w = world_of([], path, -9.81)
+    g = RigidBodyConfig.static_body(side / 2, -100 * RADIUS, side / 2)
+    g.add_sphere(100 * RADIUS)
+    w.add_rigid_body(g)
+    add_spheres(w, bodies)
     return w
 
 
@@ -65,7 +109,7 @@ def run(w, steps, check_at=None):
     snap = None
     t0 = time.perf_counter()
     for k in range(steps):
-        w.step(1.0 / 60.0)
+        w.step(DT)
         tests += w._contact_stats()[0]
         if check_at is not None and k + 1 == check_at:
             pause = time.perf_counter()
@@ -74,15 +118,12 @@ def run(w, steps, check_at=None):
     return time.perf_counter() - t0, tests, snap
 
 
-def main():
-    print(f"machine: {machine()}")
-    print(f"{'scene':<7}{'bodies':>7}  {'path':<10}{'steps':>6}{'body-steps/s':>15}{'pair tests/s':>15}"
-          f"{'tests/step':>13}{'speed-up':>10}  same")
+def paths():
+    rows = []
     for scene, fill in SCENES.items():
         for n in SIZES:
             ref_steps = max(2, int(6e8 / (n * n)))
-            ref_rate = None
-            ref_snap = None
+            ref_rate = ref_snap = None
             for path in PATHS:
                 steps = ref_steps if path == "reference" else max(ref_steps, 20)
                 w = build(n, fill, path, ground=scene == "ground")
@@ -90,14 +131,90 @@ def main():
                 rate = n * steps / secs
                 if path == "reference":
                     ref_rate, ref_snap = rate, snap
-                same = "yes" if snap == ref_snap else "NO"
-                print(f"{scene:<7}{n:>7}  {path:<10}{steps:>6}{rate:>15,.0f}{tests / secs:>15,.0f}"
-                      f"{tests / steps:>13,.0f}{rate / ref_rate:>9.1f}x  {same}")
-    w = build(16000, 0.3, "auto")
-    t0 = time.perf_counter()
-    for _ in range(20):
-        w.all_positions_flat()
-    print(f"all_positions_flat, 16000 bodies: {(time.perf_counter() - t0) / 20 * 1e3:.2f} ms per call")
+                rows.append((scene, str(n), path, str(steps), f"{rate:,.0f}", f"{tests / secs:,.0f}",
+                             f"{tests / steps:,.0f}", f"{rate / ref_rate:.1f}x",
+                             "yes" if snap == ref_snap else "NO"))
+    table(["scene", "bodies", "path", "steps", "body-steps/s", "pair tests/s", "tests/step", "speed-up",
+           "same"], rows)
+
+
+def timed_steps(bodies, steps, repeats):
+    """Best wall time of `steps` steps from the same start, over `repeats` fresh worlds."""
+    best = float("inf")
+    for _ in range(repeats):
+        w = world_of(bodies)
+        t0 = time.perf_counter()
+        for _ in range(steps):
+            w.step(DT)
+        best = min(best, time.perf_counter() - t0)
+    return best
+
+
+def bullet_driver():
+    build_dir = os.environ.get("KINETRA_BUILD_DIR") or "build"
+    if not os.path.isabs(build_dir):
+        build_dir = os.path.join(ROOT, build_dir)
+    exe = os.path.join(build_dir, "benchdriver_world_bullet")
+    return exe if os.path.exists(exe) else None
+
+
+def bullet_seconds(exe, bodies, steps, repeats):
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+        f.write(f"{len(bodies)}\n")
+        for p, v in bodies:
+            f.write(" ".join(repr(x) for x in (*p, *v)) + "\n")
+        name = f.name
+    try:
+        best = float("inf")
+        for _ in range(repeats):
+            out = subprocess.run([exe, name, str(steps), repr(DT), "0"], capture_output=True, text=True,
+                                 check=True).stdout.split()
+            best = min(best, float(out[2]))
+        return best
+    finally:
+        os.unlink(name)
+
+
+def peer():
+    exe = bullet_driver()
+    scenes = [("lattice 8k, spacing 1.1", lattice(8000), 120),
+              ("cloud 64k, fill 0.30", cloud(64000, 0.30)[0], 30)]
+    rows = []
+    for name, bodies, steps in scenes:
+        ours = timed_steps(bodies, steps, 3)
+        per = ours / (len(bodies) * steps) * 1e6
+        if exe:
+            theirs = bullet_seconds(exe, bodies, steps, 2)
+            rows.append((name, str(steps), f"{ours:.3f}", f"{per:.3f}", f"{theirs:.3f}",
+                         f"{theirs / (len(bodies) * steps) * 1e6:.3f}", f"{theirs / ours:.1f}x"))
+        else:
+            rows.append((name, str(steps), f"{ours:.3f}", f"{per:.3f}", "not built", "", ""))
+    table(["scene", "steps", "kinetra s", "us/body-step", "Bullet s", "us/body-step", "kinetra faster"],
+          rows)
+
+
+def scaling():
+    rows = []
+    points = []
+    for n in SCALING_SIZES:
+        steps = 10
+        secs = timed_steps(cloud(n, 0.30)[0], steps, 2)
+        per = secs / (n * steps) * 1e6
+        points.append((math.log(n), math.log(secs / steps)))
+        rows.append((str(n), str(steps), f"{secs:.3f}", f"{per:.3f}"))
+    table(["bodies", "steps", "seconds", "us/body-step"], rows)
+    mx = sum(x for x, _ in points) / len(points)
+    my = sum(y for _, y in points) / len(points)
+    slope = sum((x - mx) * (y - my) for x, y in points) / sum((x - mx) ** 2 for x, _ in points)
+    print(f"growth exponent (cloud, {SCALING_SIZES[0]}..{SCALING_SIZES[-1]} bodies): {slope:.2f}")
+
+
+def main():
+    header("world step")
+    sections = sys.argv[1:] or ["paths", "peer", "scaling"]
+    for s in sections:
+        print(f"-- {s}")
+        {"paths": paths, "peer": peer, "scaling": scaling}[s]()
 
 
 if __name__ == "__main__":

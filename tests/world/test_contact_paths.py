@@ -96,6 +96,23 @@ def test_body_thrown_by_a_push_meets_later_bodies_at_its_new_place(path):
     assert w._contact_stats()[1] is (path == "grid")
 
 
+@pytest.mark.parametrize("path", PATHS)
+def test_partner_thrown_onto_a_body_numbered_between(path):
+    # Body 2 is light: its overlap with the static body 0 pushes it 8 m along +x, onto body 1,
+    # which touched nothing when the step began; body 1's pass must then meet it.
+    w = PhysicsWorld(gy=0.0)
+    w._set_contact_path(path)
+    c = RigidBodyConfig.static_body(0.0, 0.0, 0.0)
+    c.add_sphere(0.5)
+    w.add_rigid_body(c)
+    w.add_sphere_body(1.0, 8.6, 0.0, 0.0, 0.5)
+    w.add_sphere_body(0.01, 0.6, 0.0, 0.0, 0.5)
+    for i in range(8):  # far off, untouched: a world of mostly quiet bodies
+        w.add_sphere_body(1.0, 2.0 * i, 30.0, 0.0, 0.5)
+    w.step(0.01)
+    assert [(k.body_a, k.body_b) for k in w.get_contacts()] == [(0, 2), (1, 2)]
+
+
 def test_balls_raining_onto_a_giant_ground_sphere():
     # The default path keeps the grid for the small balls and tests the ground against all.
     rng = random.Random(7)
@@ -186,3 +203,45 @@ def test_every_vector_level_gives_the_reference_bits():
     assert int(lines[0].split()[1]) > 15 * 1500  # on average more than one contact per body
     for level, out in outputs.items():
         assert out == first, level
+
+
+@pytest.mark.parametrize("seed", [21, 22])
+def test_few_contacts_with_throws_and_a_giant_match_reference(seed):
+    # Contacts stay rare (the grid then answers most bodies from one sweep per step), but each
+    # step has hot spots: light bodies overlapping heavy ones are thrown through their
+    # neighbourhoods, static and sleeping bodies are pushed against, and a giant sphere sits
+    # among them, outside the grid.
+    rng = random.Random(seed)
+    spots = [[rng.uniform(2, 38) for _ in range(3)] for _ in range(12)]
+    bodies = []
+    for i in range(1600):
+        if i % 8 == 0:
+            p = [x + rng.uniform(-0.5, 0.5) for x in rng.choice(spots)]
+        else:
+            p = [rng.uniform(0, 40) for _ in range(3)]
+        v = [rng.uniform(-4, 4) for _ in range(3)]
+        bodies.append((p, v, rng.choice([0.01, 0.01, 1.0, 3.0]), rng.uniform(0.3, 0.5)))
+    worlds = {}
+    for path in ("reference", "grid", "auto"):
+        w = PhysicsWorld(gy=0.0)
+        w._set_contact_path(path)
+        for i, (p, v, mass, r) in enumerate(bodies):
+            c = RigidBodyConfig.static_body(*p) if i % 97 == 5 else RigidBodyConfig.dynamic(mass, *p)
+            c.add_sphere(r)
+            c.set_velocity(*v)
+            w.add_rigid_body(c)
+        giant = RigidBodyConfig.dynamic(50.0, 20.0, 20.0, 20.0)
+        giant.add_sphere(6.0)
+        w.add_rigid_body(giant)
+        for h in range(11, 1600, 41):
+            w.sleep_body(h)
+        worlds[path] = w
+    contacts = 0
+    for step in range(30):
+        for w in worlds.values():
+            w.step(1.0 / 60.0)
+        contacts += worlds["reference"].contact_count()
+        ref = snapshot(worlds["reference"])
+        assert snapshot(worlds["grid"]) == ref, f"grid differs at step {step}"
+        assert snapshot(worlds["auto"]) == ref, f"auto differs at step {step}"
+    assert 30 < contacts < 30 * 1600 / 4

@@ -44,10 +44,20 @@ class ContactGrid {
     int32_t next;
   };
 
-  /// Bodies after `a` in the 27 cells around `cell`, then the large ones after `a`.
-  void gather(int32_t cell, size_t a);
+  /// The entry ranges of the nine rows of three cells around `cell`, into ranges[0, 18).
+  size_t rows_around(int32_t cell, uint32_t* ranges, bool* extras) const;
+  /// Tests every pair of neighbouring bodies once, at the positions of the build, for each
+  /// body's lowest overlapping partner above it (first_).
+  void sweep();
+  /// Marks stale the bodies numbered between a and b in the cells around `cell`.
+  void mark_between(int32_t cell, size_t a, size_t b);
+  /// The lowest body above `last` that overlaps body a (in cell `cell`) at the current
+  /// positions, among a's grid neighbours, the bodies chained into them and the large ones;
+  /// m when there is none.
+  size_t partner(size_t a, int32_t cell, size_t last);
   /// Follows body k into the cell its position now lies in.
   void relocate(size_t k);
+  void set_position(size_t k, const Vec3& p);
 
   // The reference path's first-sphere radii per slot, and whether there is one.
   std::vector<double> radius_of_slot_;
@@ -55,22 +65,29 @@ class ContactGrid {
   // Structure-of-arrays copy of the colliding bodies, in ascending handle order.
   std::vector<uint32_t> handle_;
   std::vector<double> px_, py_, pz_, r_;
-  // The grid over those bodies (compact indices). A body that a push carries into another cell
-  // has its row entry voided and is chained to its new cell (see contact_grid.cpp).
+  // The grid over those bodies (compact indices). Positions, radii and body numbers are kept in
+  // entry order (the cells' members one after another, then the bodies outside the grid), so
+  // that neighbouring cells are neighbouring memory. A body that a push carries into another
+  // cell has its number in its entry voided (made 0) and is chained to its new cell.
   Shape shape_{};
   CellLists cells_;
+  std::vector<std::array<double, 4>> entry_;  // x, y, z, r per entry
+  std::vector<uint32_t> number_;              // body number per entry (0: voided)
+  // A body is stale once it, or a body above it in its neighbourhood, has moved since the
+  // build; for the others, first_ still answers the first search (see run).
+  std::vector<uint32_t> first_;
+  std::vector<uint8_t> stale_;
+  size_t contacts_last_ = 0;  // contacts of the last grid step
   std::vector<int32_t> body_cell_;
   std::vector<uint32_t> body_moves_;  // relocations of each body during the phase
-  std::vector<uint32_t> body_entry_;  // index of each body's row entry
+  std::vector<uint32_t> body_entry_;  // entry of each body
   std::vector<int32_t> extra_head_;
-  std::vector<uint8_t> row_has_extra_;       // per row of cells along x
-  std::vector<std::array<double, 4>> xyzr_;  // the grid's copy: one cache line per candidate
+  std::vector<uint8_t> row_has_extra_;  // per row of cells along x
   std::vector<ExtraNode> extra_nodes_;
-  std::vector<uint32_t> candidates_;
-  size_t ncand_ = 0;
   std::vector<double> radius_sorted_;
   std::vector<uint32_t> large_;  // bodies tested against all others instead of through the grid
   std::vector<uint8_t> is_large_;
+  uint64_t tests_ = 0;
 };
 
 }  // namespace kinetra::world

@@ -37,17 +37,15 @@ bool PyPhysicsWorld::last_used_grid() const { return grid_->used_grid; }
 
 void ContactGrid::reference(Slots& slots, double dt, double beta, std::vector<WorldContact>& out) {
   const size_t n = slots.size();
-  // The first sphere of a body cannot change during the phase; look it up once.
+  // Gathered once: the same lookups as every pair would make.
   std::vector<double>& radius = radius_of_slot_;
   radius.assign(n, std::numeric_limits<double>::quiet_NaN());
   std::vector<uint8_t>& has_sphere = has_sphere_of_slot_;
   has_sphere.assign(n, 0);
   for (size_t i = 0; i < n; ++i) {
-    if (!slots[i]) continue;
-    if (auto r = slots[i]->first_sphere_radius()) {
-      radius[i] = *r;
-      has_sphere[i] = 1;
-    }
+    if (!slots[i] || !slots[i]->has_sphere) continue;
+    radius[i] = slots[i]->sphere_radius;
+    has_sphere[i] = 1;
   }
   uint64_t tests = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -76,16 +74,15 @@ void ContactGrid::load(const Slots& slots) {
   r_.clear();
   for (size_t i = 0; i < slots.size(); ++i) {
     if (!slots[i]) continue;
-    auto r = slots[i]->first_sphere_radius();
+    const InternalBody& b = *slots[i];
     // A radius <= 0 is passed over; a NaN radius never passes the overlap test. Neither can take
     // part in a contact, so neither needs a place in the copy.
-    if (!r || !(*r > 0.0)) continue;
-    const Vec3& p = slots[i]->position;
+    if (!b.has_sphere || !(b.sphere_radius > 0.0)) continue;
     handle_.push_back(static_cast<uint32_t>(i));
-    px_.push_back(p[0]);
-    py_.push_back(p[1]);
-    pz_.push_back(p[2]);
-    r_.push_back(*r);
+    px_.push_back(b.position[0]);
+    py_.push_back(b.position[1]);
+    pz_.push_back(b.position[2]);
+    r_.push_back(b.sphere_radius);
   }
 }
 

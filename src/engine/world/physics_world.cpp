@@ -55,6 +55,11 @@ uint32_t PyPhysicsWorld::add_rigid_body(PyRigidBodyConfig config) {
   b.angular_damping = config.angular_damping;
   b.is_static = config.is_static;
   b.can_sleep = config.can_sleep;
+  if (const auto r = b.first_sphere_radius()) {
+    b.has_sphere = true;
+    b.sphere_radius = *r;
+  }
+  b.inv_inertia = b.inverse_inertia();
   if (!free_slots_.empty()) {
     const uint32_t h = free_slots_.back();
     free_slots_.pop_back();
@@ -183,15 +188,9 @@ void PyPhysicsWorld::apply_impulse(uint32_t handle, const Vec3& j,
   if (!(b->mass <= 0.0)) b->velocity = add(b->velocity, scale(j, b->inverse_mass()));
   if (point) {
     b->angular_velocity =
-        add(b->angular_velocity, scale(cross(sub(*point, b->position), j), b->inverse_inertia()));
+        add(b->angular_velocity, scale(cross(sub(*point, b->position), j), b->inv_inertia));
   }
   b->sleeping = false;
-}
-
-size_t PyPhysicsWorld::body_count() const {
-  size_t n = 0;
-  for (const auto& s : slots_) n += s.has_value();
-  return n;
 }
 
 size_t PyPhysicsWorld::sleeping_count() const {

@@ -16,25 +16,33 @@
 
 namespace kinetra::world {
 
-/// One body of the world, built from a `PyRigidBodyConfig`.
+/// One body of the world, built from a `PyRigidBodyConfig`. Fields are grouped by the passes
+/// that read them: the contact phase reads only the first group (about a cache line and a half),
+/// the integration the first two; shapes and tag are read when the body is made or asked for.
 struct InternalBody {
-  std::vector<ColliderShape> shapes;
-  std::optional<std::string> tag;
+  // Contact phase.
   Vec3 position{0.0, 0.0, 0.0};
   Vec3 velocity{0.0, 0.0, 0.0};
-  Quat orientation{0.0, 0.0, 0.0, 1.0};
-  Vec3 angular_velocity{0.0, 0.0, 0.0};
   double mass = 0.0;
-  double friction = 0.0;
   double restitution = 0.0;
-  double linear_damping = 0.0;
-  double angular_damping = 0.0;
-  Vec3 force{0.0, 0.0, 0.0};
-  Vec3 torque{0.0, 0.0, 0.0};
-  double sleep_timer = 0.0;
+  double friction = 0.0;
+  double sphere_radius = 0.0;  // of the first sphere among the shapes, when has_sphere
+  bool has_sphere = false;
   bool is_static = false;
   bool sleeping = false;
   bool can_sleep = true;
+  // Integration and sleep.
+  Quat orientation{0.0, 0.0, 0.0, 1.0};
+  Vec3 angular_velocity{0.0, 0.0, 0.0};
+  double linear_damping = 0.0;
+  double angular_damping = 0.0;
+  double inv_inertia = 0.0;  // inverse_inertia() of the shapes and mass, which never change
+  Vec3 force{0.0, 0.0, 0.0};
+  Vec3 torque{0.0, 0.0, 0.0};
+  double sleep_timer = 0.0;
+  // Cold.
+  std::vector<ColliderShape> shapes;
+  std::optional<std::string> tag;
 
   /// Radius of the first sphere among the shapes, if there is one.
   std::optional<double> first_sphere_radius() const;
@@ -97,7 +105,7 @@ class PyPhysicsWorld {
   const Vec3& gravity() const { return config_.gravity; }
   void set_gravity(const Vec3& g) { config_.gravity = g; }
   double time() const { return time_; }
-  size_t body_count() const;
+  size_t body_count() const { return slots_.size() - free_slots_.size(); }
   size_t sleeping_count() const;
   size_t contact_count() const { return contacts_.size(); }
   const std::vector<WorldContact>& contacts() const { return contacts_; }

@@ -55,11 +55,12 @@ std::optional<std::pair<uint32_t, double>> PyPhysicsWorld::raycast(const Vec3& o
   std::optional<uint32_t> hit;
   for (size_t i = 0; i < slots_.size(); ++i) {
     if (!slots_[i]) continue;
-    const auto r = slots_[i]->first_sphere_radius();
-    if (!r || *r <= 0.0) continue;
-    const Vec3 oc = sub(origin, slots_[i]->position);
+    const InternalBody& body = *slots_[i];
+    if (!body.has_sphere || body.sphere_radius <= 0.0) continue;
+    const double r = body.sphere_radius;
+    const Vec3 oc = sub(origin, body.position);
     const double b = dot(oc, d);
-    const double disc = b * b - (dot(oc, oc) - *r * *r);
+    const double disc = b * b - (dot(oc, oc) - r * r);
     if (disc < 0.0) continue;
     const double s = std::sqrt(disc);
     double t = -b - s;

@@ -37,7 +37,7 @@ void PyPhysicsWorld::integrate(double dt) {
       }
       for (int k = 0; k < 3; ++k) b.position[k] = b.position[k] + b.velocity[k] * dt;
 
-      const double ii = b.inverse_inertia();
+      const double ii = b.inv_inertia;
       const double da = std::fmax(0.0, 1.0 - b.angular_damping * dt);
       for (int k = 0; k < 3; ++k) {
         b.angular_velocity[k] = (b.angular_velocity[k] + b.torque[k] * ii * dt) * da;
