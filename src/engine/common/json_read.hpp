@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -214,6 +215,50 @@ std::array<double, N> as_floats(const Value& v) {
   return out;
 }
 
+/// Null stands for an absent optional value.
+inline bool is_null(const Value& v) { return v.type == Value::Type::Null; }
+
+/// Reads a value into a variable by the variable's type: the as_ function of its type, null as an
+/// absent optional, an array as a sequence of elements. Readers of records add overloads for
+/// their own types, found by argument-dependent lookup (so not in an unnamed namespace).
+inline void read(const Value& v, uint64_t& out) { out = as_u64(v); }
+inline void read(const Value& v, uint32_t& out) { out = as_u32(v); }
+inline void read(const Value& v, double& out) { out = as_f64(v); }
+inline void read(const Value& v, bool& out) { out = as_bool(v); }
+inline void read(const Value& v, std::string& out) { out = as_string(v); }
+template <size_t N>
+void read(const Value& v, std::array<double, N>& out) {
+  out = as_floats<N>(v);
+}
+template <class T>
+void read(const Value& v, std::optional<T>& out) {
+  if (is_null(v)) {
+    out.reset();
+  } else {
+    T x{};
+    read(v, x);
+    out = std::move(x);
+  }
+}
+template <class T>
+void read(const Value& v, std::vector<T>& out) {
+  Items items = as_array(v, "a sequence");
+  out.clear();
+  out.reserve(items.size());
+  for (const Value& x : items) {
+    out.emplace_back();
+    read(x, out.back());
+  }
+}
+
+namespace detail {
+// Out of Record, whose member `read` would hide the free ones and the lookup by argument type.
+template <class T>
+void read_field(const Value& x, T& out) {
+  read(x, out);
+}
+}  // namespace detail
+
 /// The fields of one record given as an object (keys in any order; unknown keys skipped; a field
 /// given twice refused) or as an array of its values in field order (at least `min_array`
 /// values, at most one per field).
@@ -231,6 +276,15 @@ class Record {
     for (size_t i = 0; i < nf_; ++i)
       if (((required >> i) & 1u) && !slots_[i]) missing(i);
   }
+  /// The same, reading field i into the i-th of `out` by `read` of its type.
+  template <class... T>
+  void fields(uint32_t required, T&... out) const {
+    read(required, [&](size_t i, const Value& x) {
+      size_t k = 0;
+      ((k++ == i ? detail::read_field(x, out) : void()), ...);
+      (void)k;
+    });
+  }
 
  private:
   static constexpr size_t kMaxFields = 10;
@@ -242,8 +296,5 @@ class Record {
   std::array<const Value*, kMaxFields> slots_{};
   std::array<uint8_t, kMaxFields> order_{};  // field indices in document order
 };
-
-/// Null stands for an absent optional value.
-inline bool is_null(const Value& v) { return v.type == Value::Type::Null; }
 
 }  // namespace kinetra::json

@@ -38,7 +38,10 @@ void write_step(kinetra::json::Writer& w, const ReplayStep& s) {
   w.end_object();
 }
 
-ReplayCommand read_command(const json::Value& v) {
+}  // namespace
+
+// Found by the lookup by argument type, so outside the unnamed namespace.
+static void read(const json::Value& v, ReplayCommand& c) {
   using json::Value;
   if (v.type != Value::Type::Object || v.size() == 0)
     json::fail("invalid type: " + json::describe(v) +
@@ -58,46 +61,19 @@ ReplayCommand read_command(const json::Value& v) {
                v.key_pos(0));
   const KindInfo& k = kKinds[kind];
   const Value& body = v.member(0);
-  ReplayCommand c;
   c.kind = static_cast<ReplayKind>(kind);
   std::string what = std::string("struct variant ReplayCommand::") + k.name;
-  if (k.vector_key) {
-    json::Record r(body, what.c_str(), {"body_index", k.vector_key}, 2);
-    r.read(0b11, [&](size_t i, const Value& x) {
-      if (i == 0)
-        c.body_index = json::as_u64(x);
-      else
-        c.vector = json::as_floats<3>(x);
-    });
-  } else {
-    json::Record r(body, what.c_str(), {"body_index"}, 1);
-    r.read(0b1, [&](size_t, const Value& x) { c.body_index = json::as_u64(x); });
-  }
-  return c;
+  if (k.vector_key)
+    json::Record(body, what.c_str(), {"body_index", k.vector_key}, 2)
+        .fields(0b11, c.body_index, c.vector);
+  else
+    json::Record(body, what.c_str(), {"body_index"}, 1).fields(0b1, c.body_index);
 }
 
-ReplayStep read_step(const json::Value& v) {
-  json::Record r(v, "struct ReplayStep", {"step_index", "dt", "commands"}, 3);
-  ReplayStep s;
-  r.read(0b111, [&](size_t i, const json::Value& x) {
-    switch (i) {
-      case 0:
-        s.step_index = json::as_u64(x);
-        break;
-      case 1:
-        s.dt = json::as_f64(x);
-        break;
-      default: {
-        json::Items cmds = json::as_array(x, "a sequence");
-        s.commands.reserve(cmds.size());
-        for (const auto& c : cmds) s.commands.push_back(read_command(c));
-      }
-    }
-  });
-  return s;
+static void read(const json::Value& v, ReplayStep& s) {
+  json::Record(v, "struct ReplayStep", {"step_index", "dt", "commands"}, 3)
+      .fields(0b111, s.step_index, s.dt, s.commands);
 }
-
-}  // namespace
 
 std::string ReplayRecord::to_json() const {
   kinetra::json::Writer w(true);
@@ -120,26 +96,9 @@ std::string step_json(const ReplayStep& s) {
 
 ReplayRecord ReplayRecord::from_json(std::string_view text) {
   json::Document doc(text);
-  json::Record r(doc.root(), "struct ReplayRecord", {"version", "seed", "label", "steps"}, 4);
   ReplayRecord rec;
-  r.read(0b1111, [&](size_t i, const json::Value& x) {
-    switch (i) {
-      case 0:
-        rec.version = json::as_u32(x);
-        break;
-      case 1:
-        rec.seed = json::as_u64(x);
-        break;
-      case 2:
-        rec.label = json::as_string(x);
-        break;
-      default: {
-        json::Items steps = json::as_array(x, "a sequence");
-        rec.steps.reserve(steps.size());
-        for (const auto& s : steps) rec.steps.push_back(read_step(s));
-      }
-    }
-  });
+  json::Record(doc.root(), "struct ReplayRecord", {"version", "seed", "label", "steps"}, 4)
+      .fields(0b1111, rec.version, rec.seed, rec.label, rec.steps);
   return rec;
 }
 

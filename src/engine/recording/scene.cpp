@@ -111,17 +111,15 @@ void write_constraint(Writer& w, const SceneConstraint& c) {
   w.end_object();
 }
 
-// ---- reading
+}  // namespace
 
-std::optional<double> opt_f64(const Value& x) {
-  if (json::is_null(x)) return std::nullopt;
-  return json::as_f64(x);
-}
+// ---- reading: records by `json::read` of their fields' types; these overloads are found by the
+// lookup by argument type, so they stand outside the unnamed namespace.
 
 // The kind index of a tagged value (object with "type", or array whose first element is the
 // name); `skip` is 1 for the array form.
 template <size_t N>
-int read_tag(const Value& v, const char* what, const char* const (&names)[N], size_t& skip) {
+static int read_tag(const Value& v, const char* what, const char* const (&names)[N], size_t& skip) {
   const Value* tag = nullptr;
   if (v.type == Value::Type::Object) {
     for (size_t m = 0; m < v.size(); ++m) {
@@ -149,182 +147,76 @@ int read_tag(const Value& v, const char* what, const char* const (&names)[N], si
   json::fail("unknown variant `" + std::string(name) + "`, expected one of " + expected, tag->pos);
 }
 
-SceneShape read_shape(const Value& v) {
+static void read(const Value& v, SceneShape& s) {
   using K = SceneShape::Kind;
   size_t skip = 0;
-  SceneShape s;
   s.kind = static_cast<K>(read_tag(v, "a shape", kShapeNames, skip));
-  auto vector = [&](size_t, const Value& x) { s.vector = json::as_floats<3>(x); };
   switch (s.kind) {
     case K::Sphere:
-      Record(v, "shape sphere", {"radius"}, 1, skip).read(0b1, [&](size_t, const Value& x) {
-        s.radius = json::as_f64(x);
-      });
+      Record(v, "shape sphere", {"radius"}, 1, skip).fields(0b1, s.radius);
       break;
     case K::Box:
-      Record(v, "shape box", {"half_extents"}, 1, skip).read(0b1, vector);
+      Record(v, "shape box", {"half_extents"}, 1, skip).fields(0b1, s.vector);
       break;
     case K::Capsule:
     case K::Cylinder:
       Record(v, s.kind == K::Capsule ? "shape capsule" : "shape cylinder",
              {"radius", "half_height"}, 2, skip)
-          .read(0b11, [&](size_t i, const Value& x) {
-            (i == 0 ? s.radius : s.half_height) = json::as_f64(x);
-          });
+          .fields(0b11, s.radius, s.half_height);
       break;
     case K::Plane:
-      Record(v, "shape plane", {"normal"}, 1, skip).read(0b1, vector);
+      Record(v, "shape plane", {"normal"}, 1, skip).fields(0b1, s.vector);
       break;
   }
-  return s;
 }
 
-SceneConstraintKind read_kind(const Value& v) {
+static void read(const Value& v, SceneConstraintKind& k) {
   using K = SceneConstraintKind::Kind;
   size_t skip = 0;
-  SceneConstraintKind k;
   k.kind = static_cast<K>(read_tag(v, "a constraint kind", kKindNames, skip));
   switch (k.kind) {
     case K::Fixed:
-      Record(v, "constraint kind fixed", {}, 0, skip).read(0, [](size_t, const Value&) {});
+      Record(v, "constraint kind fixed", {}, 0, skip).fields(0);
       break;
     case K::Hinge:
     case K::Slider:
       Record(v, k.kind == K::Hinge ? "constraint kind hinge" : "constraint kind slider",
              {"axis", "limits"}, 1, skip)
-          .read(0b1, [&](size_t i, const Value& x) {
-            if (i == 0)
-              k.axis = json::as_floats<3>(x);
-            else if (!json::is_null(x))
-              k.limits = json::as_floats<2>(x);
-          });
+          .fields(0b1, k.axis, k.limits);
       break;
     case K::Ball:
-      Record(v, "constraint kind ball", {"limit_angle"}, 0, skip)
-          .read(0, [&](size_t, const Value& x) { k.limit_angle = opt_f64(x); });
+      Record(v, "constraint kind ball", {"limit_angle"}, 0, skip).fields(0, k.limit_angle);
       break;
     case K::Distance:
       Record(v, "constraint kind distance", {"target", "stiffness"}, 1, skip)
-          .read(0b1, [&](size_t i, const Value& x) {
-            if (i == 0)
-              k.target = json::as_f64(x);
-            else
-              k.stiffness = opt_f64(x);
-          });
+          .fields(0b1, k.target, k.stiffness);
       break;
   }
-  return k;
 }
 
-SceneMaterial read_material(const Value& v) {
-  Record r(v, "struct SceneMaterial",
-           {"density", "restitution", "friction", "dynamic_friction", "linear_damping",
-            "angular_damping"},
-           3);
-  SceneMaterial m;
-  r.read(0b111, [&](size_t i, const Value& x) {
-    switch (i) {
-      case 0:
-        m.density = json::as_f64(x);
-        break;
-      case 1:
-        m.restitution = json::as_f64(x);
-        break;
-      case 2:
-        m.friction = json::as_f64(x);
-        break;
-      case 3:
-        m.dynamic_friction = opt_f64(x);
-        break;
-      case 4:
-        m.linear_damping = json::as_f64(x);
-        break;
-      default:
-        m.angular_damping = json::as_f64(x);
-    }
-  });
-  return m;
+static void read(const Value& v, SceneMaterial& m) {
+  Record(v, "struct SceneMaterial",
+         {"density", "restitution", "friction", "dynamic_friction", "linear_damping",
+          "angular_damping"},
+         3)
+      .fields(0b111, m.density, m.restitution, m.friction, m.dynamic_friction, m.linear_damping,
+              m.angular_damping);
 }
 
-std::vector<std::string> read_strings(const Value& v) {
-  json::Items items = json::as_array(v, "a sequence");
-  std::vector<std::string> out;
-  out.reserve(items.size());
-  for (const Value& s : items) out.push_back(json::as_string(s));
-  return out;
+static void read(const Value& v, SceneBody& b) {
+  Record(v, "struct SceneBody",
+         {"id", "shape", "position", "rotation", "velocity", "angular_velocity", "is_static",
+          "material", "tags"},
+         3)
+      .fields(0b111, b.id, b.shape, b.position, b.rotation, b.velocity, b.angular_velocity,
+              b.is_static, b.material, b.tags);
 }
 
-SceneBody read_body(const Value& v) {
-  Record r(v, "struct SceneBody",
-           {"id", "shape", "position", "rotation", "velocity", "angular_velocity", "is_static",
-            "material", "tags"},
-           3);
-  SceneBody b;
-  r.read(0b111, [&](size_t i, const Value& x) {
-    switch (i) {
-      case 0:
-        b.id = json::as_string(x);
-        break;
-      case 1:
-        b.shape = read_shape(x);
-        break;
-      case 2:
-        b.position = json::as_floats<3>(x);
-        break;
-      case 3:
-        b.rotation = json::as_floats<4>(x);
-        break;
-      case 4:
-        b.velocity = json::as_floats<3>(x);
-        break;
-      case 5:
-        b.angular_velocity = json::as_floats<3>(x);
-        break;
-      case 6:
-        b.is_static = json::as_bool(x);
-        break;
-      case 7:
-        b.material = read_material(x);
-        break;
-      default:
-        b.tags = read_strings(x);
-    }
-  });
-  return b;
+static void read(const Value& v, SceneConstraint& c) {
+  Record(v, "struct SceneConstraint",
+         {"id", "kind", "body_a", "body_b", "anchor_a", "anchor_b", "break_force"}, 4)
+      .fields(0b1111, c.id, c.kind, c.body_a, c.body_b, c.anchor_a, c.anchor_b, c.break_force);
 }
-
-SceneConstraint read_constraint(const Value& v) {
-  Record r(v, "struct SceneConstraint",
-           {"id", "kind", "body_a", "body_b", "anchor_a", "anchor_b", "break_force"}, 4);
-  SceneConstraint c;
-  r.read(0b1111, [&](size_t i, const Value& x) {
-    switch (i) {
-      case 0:
-        c.id = json::as_string(x);
-        break;
-      case 1:
-        c.kind = read_kind(x);
-        break;
-      case 2:
-        c.body_a = json::as_string(x);
-        break;
-      case 3:
-        c.body_b = json::as_string(x);
-        break;
-      case 4:
-        c.anchor_a = json::as_floats<3>(x);
-        break;
-      case 5:
-        c.anchor_b = json::as_floats<3>(x);
-        break;
-      default:
-        c.break_force = opt_f64(x);
-    }
-  });
-  return c;
-}
-
-}  // namespace
 
 std::string SceneDescription::to_json() const {
   Writer w(true);
@@ -346,39 +238,10 @@ std::string SceneDescription::to_json() const {
 
 SceneDescription SceneDescription::from_json(std::string_view text) {
   json::Document doc(text);
-  Record r(doc.root(), "struct SceneDescription",
-           {"version", "name", "gravity", "dt", "substeps", "bodies", "constraints"}, 4);
   SceneDescription s;
-  r.read(0b1111, [&](size_t i, const Value& x) {
-    switch (i) {
-      case 0:
-        s.version = json::as_u32(x);
-        break;
-      case 1:
-        s.name = json::as_string(x);
-        break;
-      case 2:
-        s.gravity = json::as_floats<3>(x);
-        break;
-      case 3:
-        s.dt = json::as_f64(x);
-        break;
-      case 4:
-        s.substeps = json::as_u32(x);
-        break;
-      case 5: {
-        json::Items items = json::as_array(x, "a sequence");
-        s.bodies.reserve(items.size());
-        for (const Value& b : items) s.bodies.push_back(read_body(b));
-        break;
-      }
-      default: {
-        json::Items items = json::as_array(x, "a sequence");
-        s.constraints.reserve(items.size());
-        for (const Value& c : items) s.constraints.push_back(read_constraint(c));
-      }
-    }
-  });
+  Record(doc.root(), "struct SceneDescription",
+         {"version", "name", "gravity", "dt", "substeps", "bodies", "constraints"}, 4)
+      .fields(0b1111, s.version, s.name, s.gravity, s.dt, s.substeps, s.bodies, s.constraints);
   return s;
 }
 

@@ -16,44 +16,18 @@ double magnitude(const std::array<double, 3>& v) {
   return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]);
 }
 
-BodySnapshot read_body(const json::Value& v) {
-  json::Record r(v, "struct BodySnapshot",
-                 {"index", "label", "position", "rotation", "velocity", "angular_velocity",
-                  "is_sleeping", "is_static"},
-                 4);
-  BodySnapshot b;
-  // index, position and rotation are required
-  r.read(0b1101, [&](size_t i, const json::Value& x) {
-    switch (i) {
-      case 0:
-        b.index = json::as_u64(x);
-        break;
-      case 1:
-        b.label = json::as_string(x);
-        break;
-      case 2:
-        b.position = json::as_floats<3>(x);
-        break;
-      case 3:
-        b.rotation = json::as_floats<4>(x);
-        break;
-      case 4:
-        b.velocity = json::as_floats<3>(x);
-        break;
-      case 5:
-        b.angular_velocity = json::as_floats<3>(x);
-        break;
-      case 6:
-        b.is_sleeping = json::as_bool(x);
-        break;
-      default:
-        b.is_static = json::as_bool(x);
-    }
-  });
-  return b;
-}
-
 }  // namespace
+
+// Found by the lookup by argument type, so outside the unnamed namespace.
+static void read(const json::Value& v, BodySnapshot& b) {
+  // index, position and rotation are required
+  json::Record(v, "struct BodySnapshot",
+               {"index", "label", "position", "rotation", "velocity", "angular_velocity",
+                "is_sleeping", "is_static"},
+               4)
+      .fields(0b1101, b.index, b.label, b.position, b.rotation, b.velocity, b.angular_velocity,
+              b.is_sleeping, b.is_static);
+}
 
 double BodySnapshot::speed() const { return magnitude(velocity); }
 double BodySnapshot::angular_speed() const { return magnitude(angular_velocity); }
@@ -117,31 +91,11 @@ std::string WorldSnapshot::summary() const {
 
 WorldSnapshot WorldSnapshot::from_json(std::string_view text) {
   json::Document doc(text);
-  json::Record r(doc.root(), "struct WorldSnapshot",
-                 {"step", "sim_time", "label", "bodies", "created_at_ns"}, 4);
   WorldSnapshot s;
   // step, sim_time and bodies are required
-  r.read(0b1011, [&](size_t i, const json::Value& x) {
-    switch (i) {
-      case 0:
-        s.step = json::as_u64(x);
-        break;
-      case 1:
-        s.sim_time = json::as_f64(x);
-        break;
-      case 2:
-        s.label = json::as_string(x);
-        break;
-      case 3: {
-        json::Items bodies = json::as_array(x, "a sequence");
-        s.bodies.reserve(bodies.size());
-        for (const json::Value& b : bodies) s.bodies.push_back(read_body(b));
-        break;
-      }
-      default:
-        s.created_at_ns = json::as_u64(x);
-    }
-  });
+  json::Record(doc.root(), "struct WorldSnapshot",
+               {"step", "sim_time", "label", "bodies", "created_at_ns"}, 4)
+      .fields(0b1011, s.step, s.sim_time, s.label, s.bodies, s.created_at_ns);
   return s;
 }
 
