@@ -106,30 +106,29 @@ void PyTriangleMesh::smooth(uint64_t iterations) {
   compute_normals();
 }
 
-double PyTriangleMesh::compute_volume() const {
+// term(a, b, c) of every valid triangle, summed from 0.0 in triangle order.
+template <class Term>
+static double sum_over_triangles(const PyTriangleMesh& m, Term&& term) {
   double s = 0.0;
-  const size_t nt = triangle_count();
+  const size_t nt = m.triangle_count();
   for (size_t t = 0; t < nt; ++t) {
-    if (!valid(t)) continue;
-    const Vec3& a = vertices[indices[3 * t]];
-    const Vec3& b = vertices[indices[3 * t + 1]];
-    const Vec3& c = vertices[indices[3 * t + 2]];
-    s += dot(a, cross(b, c));
+    if (!m.valid(t)) continue;
+    s += term(m.vertices[m.indices[3 * t]], m.vertices[m.indices[3 * t + 1]],
+              m.vertices[m.indices[3 * t + 2]]);
   }
+  return s;
+}
+
+double PyTriangleMesh::compute_volume() const {
+  const double s = sum_over_triangles(
+      *this, [](const Vec3& a, const Vec3& b, const Vec3& c) { return dot(a, cross(b, c)); });
   return std::fabs(s / 6.0);
 }
 
 double PyTriangleMesh::compute_surface_area() const {
-  double s = 0.0;
-  const size_t nt = triangle_count();
-  for (size_t t = 0; t < nt; ++t) {
-    if (!valid(t)) continue;
-    const Vec3& a = vertices[indices[3 * t]];
-    const Vec3& b = vertices[indices[3 * t + 1]];
-    const Vec3& c = vertices[indices[3 * t + 2]];
-    s += 0.5 * length(face_vector(a, b, c));
-  }
-  return s;
+  return sum_over_triangles(*this, [](const Vec3& a, const Vec3& b, const Vec3& c) {
+    return 0.5 * length(face_vector(a, b, c));
+  });
 }
 
 }  // namespace kinetra::geometry

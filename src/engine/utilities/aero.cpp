@@ -75,13 +75,8 @@ std::string AeroSystem::apply_json() const {
   w.begin_array();
   for (const auto& f : apply()) {
     w.begin_object();
-    w.key("force").begin_array().value(f.force[0]).value(f.force[1]).value(f.force[2]).end_array();
-    w.key("torque")
-        .begin_array()
-        .value(f.torque[0])
-        .value(f.torque[1])
-        .value(f.torque[2])
-        .end_array();
+    w.key("force").array(f.force);
+    w.key("torque").array(f.torque);
     w.end_object();
   }
   w.end_array();

@@ -77,13 +77,8 @@ std::string buoyancy_forces_to_json(const std::vector<std::pair<uint32_t, Buoyan
     w.begin_array();
     w.value(id);
     w.begin_object();
-    w.key("force").begin_array().value(f.force[0]).value(f.force[1]).value(f.force[2]).end_array();
-    w.key("torque")
-        .begin_array()
-        .value(f.torque[0])
-        .value(f.torque[1])
-        .value(f.torque[2])
-        .end_array();
+    w.key("force").array(f.force);
+    w.key("torque").array(f.torque);
     w.key("submerged_fraction").value(f.submerged_fraction);
     w.end_object();
     w.end_array();
