@@ -57,6 +57,11 @@ inline void add_force(const Factors& f, const Particles& p, size_t i, size_t j, 
 }
 
 #if KINETRA_SIMD_X86
+KINETRA_TARGET_AVX512 inline __m512d pick8(const double* a, const uint32_t* ids) {
+  return _mm512_set_pd(a[ids[7]], a[ids[6]], a[ids[5]], a[ids[4]], a[ids[3]], a[ids[2]], a[ids[1]],
+                       a[ids[0]]);
+}
+
 // add_force over particle i's listed neighbours: the terms of eight neighbours at a time with
 // its operations (the per-neighbour factor f.mu * f.m / rho_j * f.g taken from cv), then added
 // one after another in list order.
@@ -86,10 +91,8 @@ KINETRA_TARGET_AVX512 void forces_avx512(const Factors& f, const Particles& p, c
     __m512d xj, yj, zj, uj, vj, wj;
     load_xyz8(xs, ids, xj, yj, zj);
     load_xyz8(vs, ids, uj, vj, wj);
-    const __m512d zero = _mm512_setzero_pd();
-    const __m512d pj = _mm512_mask_i32gather_pd(zero, live, id, p.pressures.data(), 8);
-    const __m512d rho = _mm512_mask_i32gather_pd(zero, live, id, p.densities.data(), 8);
-    const __m512d cvj = _mm512_mask_i32gather_pd(zero, live, id, cv, 8);
+    const __m512d pj = pick8(p.pressures.data(), ids), rho = pick8(p.densities.data(), ids);
+    const __m512d cvj = pick8(cv, ids);
     const __m512d r = _mm512_maskz_sqrt_pd(live, qq);
     const __m512d hr = _mm512_sub_pd(h, r);
     const __m512d a =
@@ -117,7 +120,24 @@ KINETRA_TARGET_AVX512 void forces_avx512(const Factors& f, const Particles& p, c
   fp = {p0, p1, p2};
   fv = {v0, v1, v2};
 }
+
 #endif
+
+// add_force over particle i's listed neighbours, eight at a time where AVX-512 runs (four lanes
+// of AVX2 measured no faster than one at a time here).
+void listed_forces(const Factors& f, const Particles& p, const StepWorkspace& ws, size_t i,
+                   Vec3& fp, Vec3& fv) {
+  const NeighbourLists& l = ws.lists;
+  const uint32_t b = l.start(i), e = l.start(i + 1);
+#if KINETRA_SIMD_X86
+  if (simd::level() == simd::Level::kAvx512)
+    return forces_avx512(f, p, ws.cv.data(), l.nb() + b, l.q() + b, e - b, i, fp, fv);
+#endif
+  for (uint32_t k = b; k < e; ++k) {
+    const size_t j = l.nb()[k];
+    if (j != i) add_force(f, p, i, j, fp, fv);
+  }
+}
 
 // Densities and pressures, from the start-of-step positions.
 void densities(Particles& p, const SphParams& params, PressureLaw law, const Factors& f, bool grid,
@@ -146,26 +166,15 @@ void densities(Particles& p, const SphParams& params, PressureLaw law, const Fac
 void accelerations(const Particles& p, const SphParams& params, const Factors& f, bool grid,
                    StepWorkspace& ws) {
   const size_t n = p.positions.size();
-  const bool wide = simd::level() == simd::Level::kAvx512;
-  if (grid && wide) {
+  if (grid) {
     ws.cv.resize(n);
     for (size_t j = 0; j < n; ++j) ws.cv[j] = f.mu * f.m / p.densities[j] * f.g;
   }
   ws.acc.resize(n);
   for (size_t i = 0; i < n; ++i) {
     Vec3 fp{0.0, 0.0, 0.0}, fv{0.0, 0.0, 0.0};
-    if (grid && wide) {
-#if KINETRA_SIMD_X86
-      const NeighbourLists& l = ws.lists;
-      forces_avx512(f, p, ws.cv.data(), l.nb() + l.start(i), l.q() + l.start(i),
-                    l.start(i + 1) - l.start(i), i, fp, fv);
-#endif
-    } else if (grid) {
-      const NeighbourLists& l = ws.lists;
-      for (uint32_t k = l.start(i); k < l.start(i + 1); ++k) {
-        const size_t j = l.nb()[k];
-        if (j != i) add_force(f, p, i, j, fp, fv);
-      }
+    if (grid) {
+      listed_forces(f, p, ws, i, fp, fv);
     } else {
       for (size_t j = 0; j < n; ++j)
         if (j != i) add_force(f, p, i, j, fp, fv);
