@@ -16,6 +16,9 @@ namespace kinetra::utilities {
 namespace {
 
 constexpr int kMaxDepth = 128;
+// Columns count characters; a high surrogate escape without its pair is reported at its last
+// digit.
+constexpr json::Scanner::Options kScan{true, true};
 
 struct FieldSpec {
   const char* name;
@@ -24,7 +27,7 @@ struct FieldSpec {
 
 class Reader {
  public:
-  explicit Reader(std::string_view s) : sc_(s, {true, true}) {}
+  explicit Reader(std::string_view s) : sc_(s, kScan) {}
 
   AnimationClip document() {
     AnimationClip clip = read_clip();
@@ -35,7 +38,7 @@ class Reader {
   }
 
  private:
-  json::Scanner sc_;  // columns count characters
+  json::Scanner sc_;
   std::string scratch_;
   int depth_ = 0;
 
