@@ -133,14 +133,22 @@ std::string Path::to_json() const {
 // ---- point location ------------------------------------------------------------------------
 
 void LocateGrid::build(const std::vector<Point>& vertices, const std::vector<Triangle>& triangles) {
+  const std::vector<Box> boxes = prepare(vertices, triangles);
+  nx_ = nz_ = 0;
+  cells_ = CellLists();
+  if (boxes.empty()) return;
+  size_grid(boxes);
+  bin(boxes);
+}
+
+// The point-free terms of every triangle's test, and the boxes of the triangles a grid can hold;
+// the others are never found (zero area) or tested for every point (in always_).
+std::vector<LocateGrid::Box> LocateGrid::prepare(const std::vector<Point>& vertices,
+                                                 const std::vector<Triangle>& triangles) {
   const size_t nt = triangles.size();
   const size_t nv = vertices.size();
   prep_.assign(nt, Prepared{});
   always_.clear();
-  struct Box {
-    uint32_t tri;
-    double x0, z0, x1, z1;
-  };
   std::vector<Box> boxes;
   boxes.reserve(nt);
   for (size_t t = 0; t < nt; ++t) {
@@ -186,9 +194,11 @@ void LocateGrid::build(const std::vector<Point>& vertices, const std::vector<Tri
                           1e-300;
     boxes.push_back({static_cast<uint32_t>(t), x0 - margin, z0 - margin, x1 + margin, z1 + margin});
   }
-  nx_ = nz_ = 0;
-  cells_ = CellLists();
-  if (boxes.empty()) return;
+  return boxes;
+}
+
+// Bounds of the boxes and about one cell per box, shaped like the bounds.
+void LocateGrid::size_grid(const std::vector<Box>& boxes) {
   minx_ = minz_ = kInf;
   maxx_ = maxz_ = -kInf;
   for (const Box& b : boxes) {
@@ -218,22 +228,29 @@ void LocateGrid::build(const std::vector<Point>& vertices, const std::vector<Tri
   invz_ = nz_ > 1 ? nz_ / wz : 0.0;
   if (!std::isfinite(invx_)) nx_ = 1, invx_ = 0;
   if (!std::isfinite(invz_)) nz_ = 1, invz_ = 0;
-  auto cx = [this](double x) {
-    const double f = (x - minx_) * invx_;
-    if (!(f >= 0)) return 0u;
-    return f >= nx_ - 1 ? nx_ - 1 : static_cast<uint32_t>(f);
-  };
-  auto cz = [this](double z) {
-    const double f = (z - minz_) * invz_;
-    if (!(f >= 0)) return 0u;
-    return f >= nz_ - 1 ? nz_ - 1 : static_cast<uint32_t>(f);
-  };
-  // A triangle spanning too many cells is tested for every point instead.
+}
+
+uint32_t LocateGrid::cell_x(double x) const {
+  const double f = (x - minx_) * invx_;
+  if (!(f >= 0)) return 0u;
+  return f >= nx_ - 1 ? nx_ - 1 : static_cast<uint32_t>(f);
+}
+
+uint32_t LocateGrid::cell_z(double z) const {
+  const double f = (z - minz_) * invz_;
+  if (!(f >= 0)) return 0u;
+  return f >= nz_ - 1 ? nz_ - 1 : static_cast<uint32_t>(f);
+}
+
+// Each box into the cells it overlaps; a triangle spanning too many cells is tested for every
+// point instead.
+void LocateGrid::bin(const std::vector<Box>& boxes) {
   const size_t kMaxCellsPerTriangle = 256;
   std::vector<uint8_t> spread(boxes.size(), 0);
   for (size_t i = 0; i < boxes.size(); ++i) {
     const Box& b = boxes[i];
-    const size_t span = static_cast<size_t>(cx(b.x1) - cx(b.x0) + 1) * (cz(b.z1) - cz(b.z0) + 1);
+    const size_t span =
+        static_cast<size_t>(cell_x(b.x1) - cell_x(b.x0) + 1) * (cell_z(b.z1) - cell_z(b.z0) + 1);
     if (span > kMaxCellsPerTriangle) {
       spread[i] = 1;
       always_.push_back(b.tri);
@@ -242,7 +259,7 @@ void LocateGrid::build(const std::vector<Point>& vertices, const std::vector<Tri
   cells_.build_multi(static_cast<size_t>(nx_) * nz_, boxes.size(), [&](size_t i, auto&& emit) {
     if (spread[i]) return;
     const Box& b = boxes[i];
-    const uint32_t x0 = cx(b.x0), x1 = cx(b.x1), z0 = cz(b.z0), z1 = cz(b.z1);
+    const uint32_t x0 = cell_x(b.x0), x1 = cell_x(b.x1), z0 = cell_z(b.z0), z1 = cell_z(b.z1);
     for (uint32_t z = z0; z <= z1; ++z)
       for (uint32_t x = x0; x <= x1; ++x) emit(static_cast<size_t>(z) * nx_ + x);
   });
@@ -263,11 +280,7 @@ std::optional<uint32_t> LocateGrid::locate(const std::vector<Point>& vertices,
   const uint32_t* cell = nullptr;
   const uint32_t* cell_end = nullptr;
   if (nx_ > 0 && px >= minx_ && px <= maxx_ && pz >= minz_ && pz <= maxz_) {
-    double f = (px - minx_) * invx_;
-    const uint32_t x = f >= nx_ - 1 ? nx_ - 1 : static_cast<uint32_t>(f);
-    f = (pz - minz_) * invz_;
-    const uint32_t z = f >= nz_ - 1 ? nz_ - 1 : static_cast<uint32_t>(f);
-    const size_t c = static_cast<size_t>(z) * nx_ + x;
+    const size_t c = static_cast<size_t>(cell_z(pz)) * nx_ + cell_x(px);
     cell = cells_.items() + cells_.begin(c);
     cell_end = cells_.items() + cells_.end(c);
   }

@@ -50,6 +50,17 @@ class LocateGrid {
                                  const std::vector<Triangle>& triangles, const Point& p) const;
 
  private:
+  struct Box {  // a triangle's XZ bounds, widened by the test's tolerance
+    uint32_t tri;
+    double x0, z0, x1, z1;
+  };
+  std::vector<Box> prepare(const std::vector<Point>& vertices,
+                           const std::vector<Triangle>& triangles);
+  void size_grid(const std::vector<Box>& boxes);
+  void bin(const std::vector<Box>& boxes);
+  uint32_t cell_x(double x) const;
+  uint32_t cell_z(double z) const;
+
   std::vector<Prepared> prep_;    // one per triangle; unused for skipped or bad ones
   std::vector<uint32_t> always_;  // triangles tested for every point (ill-conditioned, non-finite)
   CellLists cells_;               // triangles by grid cell, nx_ * nz_ cells
