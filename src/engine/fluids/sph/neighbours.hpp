@@ -16,16 +16,9 @@
 #include <vector>
 
 #include "engine/common/cell_lists.hpp"
+#include "engine/fluids/sph/step.hpp"
 
 namespace kinetra::fluids::sph {
-
-using Vec3 = std::array<double, 3>;
-
-/// Squared distance with the operations (and so the rounding) of every sum the step adds.
-inline double dist2(const Vec3& a, const Vec3& b) {
-  const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-  return dx * dx + dy * dy + dz * dz;
-}
 
 class NeighbourLists {
  public:

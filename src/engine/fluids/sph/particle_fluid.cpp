@@ -1,5 +1,7 @@
 #include "engine/fluids/sph/particle_fluid.hpp"
 
+#include "engine/fluids/sph/workspace.hpp"
+
 namespace kinetra::fluids::sph {
 
 namespace {
@@ -18,6 +20,27 @@ std::vector<double> flatten(const std::vector<Vec3>& v) {
 }
 
 }  // namespace
+
+ParticleFluid::ParticleFluid(const SphParams& params)
+    : config_(params), ws_(std::make_unique<StepWorkspace>()) {}
+ParticleFluid::~ParticleFluid() = default;
+ParticleFluid::ParticleFluid(const ParticleFluid& other)
+    : p_(other.p_),
+      config_(other.config_),
+      time_(other.time_),
+      ws_(std::make_unique<StepWorkspace>()) {}
+ParticleFluid& ParticleFluid::operator=(const ParticleFluid& other) {
+  if (this != &other) *this = ParticleFluid(other);
+  return *this;
+}
+ParticleFluid::ParticleFluid(ParticleFluid&&) noexcept = default;
+ParticleFluid& ParticleFluid::operator=(ParticleFluid&&) noexcept = default;
+
+void ParticleFluid::advance(PressureLaw law, double dt) {
+  if (p_.positions.empty()) return;
+  if (!ws_) ws_ = std::make_unique<StepWorkspace>();  // moved from
+  sph_step(p_, config_, law, dt, *ws_);
+}
 
 size_t ParticleFluid::add_particle(const Vec3& pos) {
   const size_t i = p_.positions.size();

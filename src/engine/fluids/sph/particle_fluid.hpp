@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,7 +13,13 @@ namespace kinetra::fluids::sph {
 
 class ParticleFluid {
  public:
-  explicit ParticleFluid(const SphParams& params) : config_(params) {}
+  explicit ParticleFluid(const SphParams& params);
+  ~ParticleFluid();
+  /// A copy has the particles and the clock; its step buffers start empty (they only cache).
+  ParticleFluid(const ParticleFluid& other);
+  ParticleFluid& operator=(const ParticleFluid& other);
+  ParticleFluid(ParticleFluid&&) noexcept;
+  ParticleFluid& operator=(ParticleFluid&&) noexcept;
 
   /// Appends a particle at rest with the rest density; returns its index (the previous count).
   size_t add_particle(const Vec3& pos);
@@ -33,14 +40,14 @@ class ParticleFluid {
 
  protected:
   /// One step of the particles (none taken when there are none); the clock is the caller's.
-  void advance(PressureLaw law, double dt) {
-    if (!p_.positions.empty()) sph_step(p_, config_, law, dt, ws_);
-  }
+  void advance(PressureLaw law, double dt);
 
   Particles p_;
   SphParams config_;
   double time_ = 0.0;
-  StepWorkspace ws_;
+
+ private:
+  std::unique_ptr<StepWorkspace> ws_;
 };
 
 }  // namespace kinetra::fluids::sph

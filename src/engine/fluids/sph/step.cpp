@@ -8,6 +8,7 @@
 #include "engine/common/memory.hpp"
 #include "engine/common/simd.hpp"
 #include "engine/fluids/sph/lanes.hpp"
+#include "engine/fluids/sph/workspace.hpp"
 
 namespace kinetra::fluids::sph {
 

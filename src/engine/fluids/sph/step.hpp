@@ -12,9 +12,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/fluids/sph/neighbours.hpp"
-
 namespace kinetra::fluids::sph {
+
+using Vec3 = std::array<double, 3>;
+
+/// Squared distance with the operations (and so the rounding) of every sum the step adds.
+inline double dist2(const Vec3& a, const Vec3& b) {
+  const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+  return dx * dx + dy * dy + dz * dz;
+}
 
 struct SphParams {
   double h = 0.1;
@@ -40,12 +46,8 @@ struct Particles {
 /// hold fails at once (std::bad_alloc) instead of after filling memory.
 void reserve_block(Particles& p, size_t nx, size_t ny, size_t nz);
 
-/// Buffers reused from step to step (neighbour lists, accelerations).
-struct StepWorkspace {
-  NeighbourLists lists;
-  std::vector<double> cv;  // each particle's viscous factor
-  std::vector<Vec3> acc;
-};
+/// Buffers reused from step to step (neighbour lists, accelerations); see workspace.hpp.
+struct StepWorkspace;
 
 /// Densities, pressures, accelerations and integration for one step of length dt (n > 0).
 void sph_step(Particles& p, const SphParams& params, PressureLaw law, double dt, StepWorkspace& ws);
