@@ -1,38 +1,35 @@
 """Geometry hot paths: marching cubes, surface reconstruction, mesh union, BVH ray queries.
 
 Fixed scenes:
-- marching cubes of the sphere field |p| - 0.8 over [-1, 1]^3 at 64^3 and 128^3 cells (engine,
-  through the driver bench/cpp/geometry.cpp that meson builds as build/benchdriver_geometry;
-  KINETRA_BUILD_DIR names another build directory), with scikit-image's marching_cubes on the
-  same samples when it is installed;
+- marching cubes of the sphere field |p| - 0.8 sampled at (n + 1)^3 points over [-1, 1]^3, n = 64
+  and 128, iso 0. Both sides get the same samples and produce the same 24,728 and 98,936
+  triangles; each row is the best of several calls.
+  kinetra: `MarchingCubes::extract` through the engine driver bench/cpp/geometry.cpp (meson builds
+  it as build/benchdriver_geometry; KINETRA_BUILD_DIR names another build directory), which has no
+  Python call of its own. It classifies every cube, appends one point per crossed edge and cube
+  (shared inside a cube only, not welded across cubes) with a placeholder normal, and the
+  triangles; its plain reference path is timed beside it and must give the same bits.
+  scikit-image (when installed), every call made from Python on the same field:
+  * its Cython core `_marching_cubes_lewiner_cy.marching_cubes` in classic (Lorensen) mode on the
+    float32 copy of the field, the least work it offers for a usable result: it classifies every
+    cube, computes each crossed edge's point once (welded) and a gradient normal per vertex;
+  * the public `measure.marching_cubes(method="lorensen")`, which adds the float32 copy of the
+    float64 field, range checks and the output reshuffles to that core;
+  * its older classic core `_marching_cubes_classic_cy.iterate_and_store_3d`, the same outputs
+    as kinetra's (unwelded triangles, no normals) but built as a Python list of tuples.
+  The "kinetra x" column is each peer's time over kinetra's extraction in the same run.
 - reconstruction of 2k and 10k points on the unit sphere (golden-angle spiral) at resolution 32,
   through Python, and the narrowed implicit function against the plain loop over every point;
 - union of two subdivided icospheres (radius 1, centres 0.6 apart, 5120 triangles each);
 - 1M BVH ray queries against 10k random unit boxes in a 100^3 region.
 Prints one table; compare ratios within one run."""
 import math
-import os
-import platform
 import random
-import subprocess
 import sys
 import time
 
+from _common import best, driver_lines, header, table
 from kinetra import geometry
-
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def engine_driver():
-    """Returns the output lines of the meson-built driver (bench/cpp/geometry.cpp), or None when
-    the build has not made it."""
-    build = os.environ.get("KINETRA_BUILD_DIR") or "build"
-    if not os.path.isabs(build):
-        build = os.path.join(ROOT, build)
-    exe = os.path.join(build, "benchdriver_geometry")
-    if not os.path.exists(exe):
-        return None
-    return subprocess.run([exe], capture_output=True, text=True, check=True).stdout.split("\n")
 
 
 def sphere_points(n):
@@ -79,48 +76,82 @@ def timed(fn):
     return time.perf_counter() - t0, r
 
 
-def main():
-    rows = []  # (case, seconds, figure, unit)
-    driver = engine_driver()
+def marching_cubes_rows(driver):
+    rows = []  # (case, seconds, rate, unit, note)
+    ours = {}
+    for line in driver or []:
+        parts = line.split()
+        if parts[0] != "mc":
+            continue
+        n, fast, ref, tris, verts, same = int(parts[1]), float(parts[2]), float(parts[3]), \
+            int(parts[4]), int(parts[5]), parts[6] == "1"
+        ours[n] = fast
+        rows.append((f"kinetra extract {n}^3", fast, n ** 3 / fast, "voxels/s",
+                     f"{tris} tris, {verts} verts"))
+        rows.append((f"kinetra plain reference path {n}^3", ref, n ** 3 / ref, "voxels/s",
+                     ("same bits" if same else "DIFFERS") + f", x{ref / fast:.2f}"))
     if driver is None:
-        rows.append(("marching cubes (benchdriver_geometry not built)", float("nan"), float("nan"), ""))
-    else:
-        for line in driver:
-            parts = line.split()
-            if parts and parts[0] == "mc":
-                n, dt, tris = int(parts[1]), float(parts[2]), int(parts[3])
-                rows.append((f"marching cubes {n}^3 ({tris} tris)", dt, n ** 3 / dt, "voxels/s"))
-            elif parts and parts[0] == "recon":
-                n, fast, ref, same = int(parts[1]), float(parts[2]), float(parts[3]), parts[4] == "1"
-                rows.append((f"implicit fn {n} pts: narrowed", fast, 33 ** 3 / fast, "samples/s"))
-                rows.append((f"implicit fn {n} pts: plain loop", ref, 33 ** 3 / ref, "samples/s"))
-                if not same:
-                    rows.append(("  (narrowed and plain results DIFFER)", 0.0, 0.0, ""))
+        rows.append(("marching cubes: benchdriver_geometry not built", float("nan"), float("nan"),
+                     "", ""))
     try:
         import numpy as np
         from skimage import measure
     except ImportError:
-        rows.append(("scikit-image marching_cubes: not installed", float("nan"), float("nan"), ""))
-    else:
-        for n in (64, 128):
-            ax = np.linspace(-1.0, 1.0, n + 1)
-            z, y, x = np.meshgrid(ax, ax, ax, indexing="ij")
-            vol = np.sqrt(x * x + y * y + z * z) - 0.8
-            reps = 20 if n == 64 else 4
-            dt, _ = timed(lambda: [measure.marching_cubes(vol, 0.0, method="lorensen")
-                                   for _ in range(reps)])
-            rows.append((f"scikit-image marching_cubes {n}^3", dt / reps, n ** 3 * reps / dt,
-                         "voxels/s"))
+        rows.append(("scikit-image: not installed", float("nan"), float("nan"), "", ""))
+        return rows
+    try:
+        from skimage.measure import _marching_cubes_classic_cy as classic
+        from skimage.measure import _marching_cubes_lewiner_cy as lewiner
+        from skimage.measure._marching_cubes_lewiner import _get_mc_luts
+    except ImportError:
+        classic = lewiner = None
+    for n in (64, 128):
+        ax = np.linspace(-1.0, 1.0, n + 1)
+        z, y, x = np.meshgrid(ax, ax, ax, indexing="ij")
+        vol = np.sqrt(x * x + y * y + z * z) - 0.8
+        reps = 10 if n == 64 else 5
+        cases = []
+        if lewiner is not None:
+            vol32 = np.ascontiguousarray(vol, np.float32)
+            luts = _get_mc_luts()
+            core = lambda: lewiner.marching_cubes(vol32, 0.0, luts, 1, True, None)  # noqa: E731
+            cases.append(("scikit-image core, classic mode", core, lambda r: len(r[1]) // 3,
+                          "welded, normals"))
+        public = lambda: measure.marching_cubes(vol, 0.0, method="lorensen")  # noqa: E731
+        cases.append(("scikit-image marching_cubes", public, lambda r: len(r[1]), "welded, normals"))
+        if classic is not None:
+            soup = lambda: classic.iterate_and_store_3d(vol, 0.0)  # noqa: E731
+            cases.append(("scikit-image classic core", soup, len, "unwelded, no normals"))
+        for name, fn, count, what in cases:
+            t = best(fn, reps)
+            note = f"{count(fn())} tris, {what}"
+            if n in ours:
+                note += f", kinetra x{t / ours[n]:.2f}"
+            rows.append((f"{name} {n}^3", t, n ** 3 / t, "voxels/s", note))
+    return rows
+
+
+def main():
+    header("geometry")
+    driver = driver_lines("geometry")
+    rows = marching_cubes_rows(driver)
+    for line in driver or []:
+        parts = line.split()
+        if parts[0] == "recon":
+            n, fast, ref, same = int(parts[1]), float(parts[2]), float(parts[3]), parts[4] == "1"
+            rows.append((f"implicit fn {n} pts: narrowed", fast, 33 ** 3 / fast, "samples/s",
+                         "same bits" if same else "DIFFERS from plain"))
+            rows.append((f"implicit fn {n} pts: plain loop", ref, 33 ** 3 / ref, "samples/s", ""))
 
     for n in (2000, 10000):
         cloud = geometry.PyPointCloud.from_points(sphere_points(n))
         dt, mesh = timed(cloud.poisson_reconstruct)
-        rows.append((f"reconstruct {n} pts, res 32", dt, n / dt, "points/s"))
+        rows.append((f"reconstruct {n} pts, res 32", dt, n / dt, "points/s", ""))
 
     a, b = icosphere(4, (0.0, 0.0, 0.0)), icosphere(4, (0.6, 0.0, 0.0))
     dt, u = timed(lambda: geometry.PyCsg.union(a, b))
     tris = a.triangle_count() + b.triangle_count()
-    rows.append((f"union of 2 x {a.triangle_count()} tris", dt, tris / dt, "input tris/s"))
+    rows.append((f"union of 2 x {a.triangle_count()} tris", dt, tris / dt, "input tris/s", ""))
 
     rng = random.Random(3)
     boxes = []
@@ -136,13 +167,9 @@ def main():
     cast = bvh.raycast
     n_q = 1_000_000
     dt, hits = timed(lambda: sum(len(cast(o, d)) for _ in range(n_q // len(rays)) for o, d in rays))
-    rows.append((f"BVH raycast, 10k boxes ({hits / n_q:.1f} hits/ray)", dt, n_q / dt, "rays/s"))
+    rows.append((f"BVH raycast, 10k boxes ({hits / n_q:.1f} hits/ray)", dt, n_q / dt, "rays/s", ""))
 
-    print(f"geometry, {platform.machine()} {platform.processor() or ''}, Python "
-          f"{platform.python_version()}".rstrip())
-    print(f"{'case':<48}{'seconds':>10}{'rate':>16}  unit")
-    for name, secs, rate, unit in rows:
-        print(f"{name:<48}{secs:>10.4f}{rate:>16,.0f}  {unit}")
+    table(["case", "seconds", "rate", "unit", "note"], rows)
 
 
 if __name__ == "__main__":

@@ -80,6 +80,48 @@ static void marching_cubes_cases() {
   }
 }
 
+static bool same(const MarchingCubesResult& a, const MarchingCubesResult& b) {
+  if (a.vertices.size() != b.vertices.size() || a.triangles != b.triangles) return false;
+  for (size_t i = 0; i < a.vertices.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      if (!same_bits(a.vertices[i].position[k], b.vertices[i].position[k]) ||
+          !same_bits(a.vertices[i].normal[k], b.vertices[i].normal[k]))
+        return false;
+  return true;
+}
+
+// Row lengths around the vector widths, values drawn from a few that sit on the iso value, near
+// it, far off it or are not numbers, and a smooth field.
+static void extract_matches_reference() {
+  std::mt19937_64 rng(13);
+  const double picks[] = {-1.0, 1.0, 0.0, -0.0, 1e-11, -1e-11, 0.25, NAN, INFINITY, -INFINITY};
+  const uint64_t dims[][3] = {{1, 1, 1},  {7, 3, 2},  {8, 2, 3},  {31, 2, 2},
+                              {32, 3, 2}, {33, 2, 3}, {64, 2, 2}, {97, 5, 4}};
+  int nonempty = 0;
+  for (const auto& d : dims) {
+    MarchingCubes g;
+    g.nx = d[0], g.ny = d[1], g.nz = d[2];
+    const double b[6] = {-1, 2, 0, 1e-3, -5, 5};
+    std::memcpy(g.bounds, b, sizeof b);
+    g.values.resize(MarchingCubes::point_count(g.nx, g.ny, g.nz));
+    for (int field = 0; field < 3; ++field) {
+      for (size_t p = 0; p < g.values.size(); ++p) {
+        const double x = double(p % (g.nx + 1)) / double(g.nx);
+        g.values[p] = field == 0   ? picks[rng() % 10]
+                      : field == 1 ? std::sin(7 * x + double(p / (g.nx + 1)))
+                                   : (rng() % 4 ? 2.0 : -2.0);
+      }
+      for (double iso : {0.0, 0.25, -3.0, double(NAN)}) {
+        const MarchingCubesResult fast = g.extract(iso), ref = g.extract_reference(iso);
+        CHECK_MSG(same(fast, ref), "%llu x %llu x %llu, field %d, iso %g", (unsigned long long)g.nx,
+                  (unsigned long long)g.ny, (unsigned long long)g.nz, field, iso);
+        nonempty += !ref.triangles.empty();
+      }
+    }
+  }
+  CHECK(nonempty > 40);
+}
+
 static void weld_matches_reference() {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> u(-1.0, 1.0), jitter(-2e-9, 2e-9);
@@ -163,6 +205,7 @@ static void winding_matches_plain() {
 int main() {
   winding_matches_plain();
   marching_cubes_cases();
+  extract_matches_reference();
   weld_matches_reference();
   reconstruction_matches_reference();
   return check_result();

@@ -1,7 +1,10 @@
 #include "engine/geometry/marching_cubes.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <new>
+
+#include "engine/common/simd.hpp"
 
 namespace kinetra::geometry {
 
@@ -272,6 +275,191 @@ constexpr int kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
 constexpr int kEdge[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
                               {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 
+// The point of edge e of a cube with corner values cv and corner coordinates px, py, pz.
+[[gnu::always_inline]] inline Vec3 edge_point(int e, const double* cv, const double* px,
+                                              const double* py, const double* pz, double iso) {
+  const int a = kEdge[e][0], b = kEdge[e][1];
+  const double va = cv[a], vb = cv[b];
+  const double t = std::fabs(vb - va) > 1e-10 ? (iso - va) / (vb - va) : 0.5;
+  const double ax = px[kCorner[a][0]], ay = py[kCorner[a][1]], az = pz[kCorner[a][2]];
+  const double bx = px[kCorner[b][0]], by = py[kCorner[b][1]], bz = pz[kCorner[b][2]];
+  return {ax + t * (bx - ax), ay + t * (by - ay), az + t * (bz - az)};
+}
+
+// What one grid needs while its cubes are visited.
+struct Walk {
+  const double* v;
+  size_t corner_off[8];
+  std::vector<double> xs, ys, zs;
+  double iso;
+
+  Walk(const MarchingCubes& g, double iso_value) : v(g.values.data()), iso(iso_value) {
+    const size_t sx = 1, sy = g.nx + 1, sz = (g.nx + 1) * (g.ny + 1);
+    const size_t off[8] = {0, sx, sx + sy, sy, sz, sz + sx, sz + sx + sy, sz + sy};
+    for (int c = 0; c < 8; ++c) corner_off[c] = off[c];
+    xs.resize(g.nx + 1), ys.resize(g.ny + 1), zs.resize(g.nz + 1);
+    for (uint64_t i = 0; i <= g.nx; ++i) xs[i] = g.coordinate(0, i);
+    for (uint64_t j = 0; j <= g.ny; ++j) ys[j] = g.coordinate(1, j);
+    for (uint64_t k = 0; k <= g.nz; ++k) zs[k] = g.coordinate(2, k);
+  }
+
+  // Appends the triangles of cube (i, j, k), whose lowest grid point is at `base` and whose
+  // cube index is `index` (neither 0 nor 255).
+  void emit(uint64_t i, uint64_t j, uint64_t k, size_t base, unsigned index,
+            MarchingCubesResult& out) const {
+    double cv[8];
+    for (int c = 0; c < 8; ++c) cv[c] = v[base + corner_off[c]];
+    const double px[2] = {xs[i], xs[i + 1]};
+    const double py[2] = {ys[j], ys[j + 1]};
+    const double pz[2] = {zs[k], zs[k + 1]};
+    uint64_t slot[12];
+    bool have[12] = {false, false, false, false, false, false,
+                     false, false, false, false, false, false};
+    const int8_t* rowt = kTriangleTable[index];
+    for (int n = 0; rowt[n] != -1; n += 3) {
+      std::array<uint64_t, 3> tri;
+      for (int m = 0; m < 3; ++m) {
+        const int e = rowt[n + m];
+        if (!have[e]) {
+          // Only the edges the row uses need their point; unused ones would be discarded.
+          have[e] = true;
+          slot[e] = out.vertices.size();
+          out.vertices.push_back({edge_point(e, cv, px, py, pz, iso), {0.0, 0.0, 1.0}});
+        }
+        tri[m] = slot[e];
+      }
+      out.triangles.push_back(tri);
+    }
+  }
+};
+
+// Each table row unrolled for the fast path: its edges in the order the row first meets them
+// (the order in which their points are appended), and its triangles as positions in that list.
+struct RowPlan {
+  uint8_t edge_count, triangle_count;
+  uint8_t edge[12];
+  uint8_t local[15];
+};
+
+struct RowPlans {
+  RowPlan row[256];
+  RowPlans() {
+    for (int c = 0; c < 256; ++c) {
+      RowPlan& p = row[c];
+      int slot[12];
+      for (int& s : slot) s = -1;
+      p.edge_count = 0;
+      int n = 0;
+      for (; kTriangleTable[c][n] != -1; ++n) {
+        const int e = kTriangleTable[c][n];
+        if (slot[e] < 0) {
+          slot[e] = p.edge_count;
+          p.edge[p.edge_count++] = static_cast<uint8_t>(e);
+        }
+        p.local[n] = static_cast<uint8_t>(slot[e]);
+      }
+      p.triangle_count = static_cast<uint8_t>(n / 3);
+    }
+  }
+};
+
+// Appends the triangles of a crossed cube as Walk::emit does, from its row's plan.
+[[gnu::always_inline]] inline void emit_planned(const Walk& w, const RowPlan& plan, uint64_t i,
+                                                uint64_t j, uint64_t k, const double* cv,
+                                                MarchingCubesResult& out) {
+  const double px[2] = {w.xs[i], w.xs[i + 1]};
+  const double py[2] = {w.ys[j], w.ys[j + 1]};
+  const double pz[2] = {w.zs[k], w.zs[k + 1]};
+  const double iso = w.iso;
+  const uint64_t first = out.vertices.size();
+  for (int q = 0; q < plan.edge_count; ++q) {
+    out.vertices.push_back({edge_point(plan.edge[q], cv, px, py, pz, iso), {0.0, 0.0, 1.0}});
+  }
+  for (int q = 0; q < 3 * plan.triangle_count; q += 3)
+    out.triangles.push_back(
+        {first + plan.local[q], first + plan.local[q + 1], first + plan.local[q + 2]});
+}
+
+typedef double D8 __attribute__((vector_size(64)));
+typedef long long L8 __attribute__((vector_size(64)));
+typedef uint8_t B8 __attribute__((vector_size(8)));
+typedef uint8_t B32 __attribute__((vector_size(32)));
+
+// One plane k of grid points: below[p] = 1 when value p is below iso (strictly; a NaN is not),
+// then face[j nx + i] = the low four bits of the cube index that the plane gives cube (i, j):
+// corners 0..3 when the plane is the cube's bottom, corners 4..7 once shifted by four.
+[[gnu::always_inline]] inline void plane_faces_body(const double* v, size_t nx, size_t ny,
+                                                    double iso, uint8_t* below, uint8_t* face) {
+  const size_t sy = nx + 1, n = sy * (ny + 1);
+  size_t p = 0;
+  for (; p + 8 <= n; p += 8) {
+    D8 x;
+    std::memcpy(&x, v + p, sizeof x);
+    const L8 m = x < iso;  // -1 or 0 per lane
+    const B8 b = __builtin_convertvector(m, B8) & 1;
+    std::memcpy(below + p, &b, sizeof b);
+  }
+  for (; p < n; ++p) below[p] = v[p] < iso;
+  for (size_t j = 0; j < ny; ++j) {
+    const uint8_t* r0 = below + j * sy;
+    const uint8_t* r1 = r0 + sy;
+    uint8_t* f = face + j * nx;
+    size_t i = 0;
+    for (; i + 32 <= nx; i += 32) {
+      B32 a, b, c, d;
+      std::memcpy(&a, r0 + i, sizeof a);
+      std::memcpy(&b, r0 + i + 1, sizeof b);
+      std::memcpy(&c, r1 + i + 1, sizeof c);
+      std::memcpy(&d, r1 + i, sizeof d);
+      const B32 out = a | (b << 1) | (c << 2) | (d << 3);
+      std::memcpy(f + i, &out, sizeof out);
+    }
+    for (; i < nx; ++i)
+      f[i] = static_cast<uint8_t>(r0[i] | (r0[i + 1] << 1) | (r1[i + 1] << 2) | (r1[i] << 3));
+  }
+}
+
+KINETRA_SIMD_DISPATCH(void, plane_faces, plane_faces_body,
+                      (const double* v, size_t nx, size_t ny, double iso, uint8_t* below,
+                       uint8_t* face),
+                      (v, nx, ny, iso, below, face))
+
+// The cubes of one row that the surface crosses: their i, ascending, and their cube index
+// (bottom face code | top face code << 4). Returns how many were written.
+[[gnu::always_inline]] inline size_t crossed_body(const uint8_t* lo, const uint8_t* hi, size_t nx,
+                                                  uint64_t* at, uint8_t* index) {
+  size_t n = 0, i = 0;
+  for (; i + 32 <= nx; i += 32) {
+    B32 a, b;
+    std::memcpy(&a, lo + i, sizeof a);
+    std::memcpy(&b, hi + i, sizeof b);
+    const B32 c = a | (b << 4);
+    const B32 cut = (c != 0) & (c != 255);
+    uint64_t w[4];
+    std::memcpy(w, &cut, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
+    for (int l = 0; l < 32; ++l) {
+      if (cut[l]) {
+        at[n] = i + l;
+        index[n++] = c[l];
+      }
+    }
+  }
+  for (; i < nx; ++i) {
+    const uint8_t c = static_cast<uint8_t>(lo[i] | (hi[i] << 4));
+    if (c != 0 && c != 255) {
+      at[n] = i;
+      index[n++] = c;
+    }
+  }
+  return n;
+}
+
+KINETRA_SIMD_DISPATCH(size_t, crossed, crossed_body,
+                      (const uint8_t* lo, const uint8_t* hi, size_t nx, uint64_t* at,
+                       uint8_t* index),
+                      (lo, hi, nx, at, index))
+
 }  // namespace
 
 size_t MarchingCubes::point_count(uint64_t nx, uint64_t ny, uint64_t nz) {
@@ -290,59 +478,67 @@ double MarchingCubes::coordinate(int axis, uint64_t i) const {
   return ((hi - lo) / static_cast<double>(n)) * static_cast<double>(i) + lo;
 }
 
-MarchingCubesResult MarchingCubes::extract(double iso) const {
+MarchingCubesResult MarchingCubes::extract_reference(double iso) const {
   MarchingCubesResult out;
   if (nx == 0 || ny == 0 || nz == 0) return out;
   if (values.size() != point_count(nx, ny, nz)) throw std::bad_alloc();
-  const size_t sx = 1, sy = nx + 1, sz = (nx + 1) * (ny + 1);
-  const size_t corner_off[8] = {0, sx, sx + sy, sy, sz, sz + sx, sz + sx + sy, sz + sy};
-  std::vector<double> xs(nx + 1), ys(ny + 1), zs(nz + 1);
-  for (uint64_t i = 0; i <= nx; ++i) xs[i] = coordinate(0, i);
-  for (uint64_t j = 0; j <= ny; ++j) ys[j] = coordinate(1, j);
-  for (uint64_t k = 0; k <= nz; ++k) zs[k] = coordinate(2, k);
-  const double* v = values.data();
+  const Walk w(*this, iso);
+  const size_t sy = nx + 1, sz = (nx + 1) * (ny + 1);
   for (uint64_t k = 0; k < nz; ++k) {
     for (uint64_t j = 0; j < ny; ++j) {
       const size_t row = j * sy + k * sz;
       for (uint64_t i = 0; i < nx; ++i) {
         const size_t base = row + i;
-        double cv[8];
         unsigned index = 0;
-        for (int c = 0; c < 8; ++c) {
-          cv[c] = v[base + corner_off[c]];
-          if (cv[c] < iso) index |= 1u << c;
-        }
+        for (int c = 0; c < 8; ++c)
+          if (w.v[base + w.corner_off[c]] < iso) index |= 1u << c;
         if (index == 0 || index == 255) continue;
-        const double px[2] = {xs[i], xs[i + 1]};
-        const double py[2] = {ys[j], ys[j + 1]};
-        const double pz[2] = {zs[k], zs[k + 1]};
-        uint64_t slot[12];
-        bool have[12] = {false, false, false, false, false, false,
-                         false, false, false, false, false, false};
-        const int8_t* rowt = kTriangleTable[index];
-        for (int n = 0; rowt[n] != -1; n += 3) {
-          std::array<uint64_t, 3> tri;
-          for (int m = 0; m < 3; ++m) {
-            const int e = rowt[n + m];
-            if (!have[e]) {
-              // Only the edges the row uses need their point; unused ones would be discarded.
-              const int a = kEdge[e][0], b = kEdge[e][1];
-              const double va = cv[a], vb = cv[b];
-              const double t = std::fabs(vb - va) > 1e-10 ? (iso - va) / (vb - va) : 0.5;
-              const double ax = px[kCorner[a][0]], ay = py[kCorner[a][1]], az = pz[kCorner[a][2]];
-              const double bx = px[kCorner[b][0]], by = py[kCorner[b][1]], bz = pz[kCorner[b][2]];
-              have[e] = true;
-              slot[e] = out.vertices.size();
-              out.vertices.push_back(
-                  {{ax + t * (bx - ax), ay + t * (by - ay), az + t * (bz - az)}, {0.0, 0.0, 1.0}});
-            }
-            tri[m] = slot[e];
-          }
-          out.triangles.push_back(tri);
-        }
+        w.emit(i, j, k, base, index, out);
       }
     }
   }
+  return out;
+}
+
+MarchingCubesResult MarchingCubes::extract(double iso) const {
+  MarchingCubesResult out;
+  if (nx == 0 || ny == 0 || nz == 0) return out;
+  if (values.size() != point_count(nx, ny, nz)) throw std::bad_alloc();
+  const Walk w(*this, iso);
+  const size_t sy = nx + 1, sz = (nx + 1) * (ny + 1);
+  static const RowPlans plans;
+  std::vector<uint8_t> below(sz), lo(nx * ny), hi(nx * ny);
+  std::vector<uint64_t> at(nx);
+  std::vector<uint8_t> index(nx);
+  // Visits the crossed cubes in order (k, then j, then i), each plane classified once for the
+  // cubes below and above it.
+  auto visit = [&](auto&& on_cube) {
+    plane_faces(w.v, nx, ny, iso, below.data(), lo.data());
+    for (uint64_t k = 0; k < nz; ++k) {
+      plane_faces(w.v + (k + 1) * sz, nx, ny, iso, below.data(), hi.data());
+      for (uint64_t j = 0; j < ny; ++j) {
+        const size_t n =
+            crossed(lo.data() + j * nx, hi.data() + j * nx, nx, at.data(), index.data());
+        for (size_t q = 0; q < n; ++q) on_cube(at[q], j, k, plans.row[index[q]]);
+      }
+      lo.swap(hi);
+    }
+  };
+  // Classifying costs far less than moving a grown result, so the first visit sizes the result
+  // and the second fills it, reading each cube's corners while its planes are in cache.
+  size_t triangles = 0, vertices = 0;
+  visit([&](uint64_t, uint64_t, uint64_t, const RowPlan& plan) {
+    triangles += plan.triangle_count;
+    vertices += plan.edge_count;
+  });
+  out.triangles.reserve(triangles);
+  out.vertices.reserve(vertices);
+  visit([&](uint64_t i, uint64_t j, uint64_t k, const RowPlan& plan) {
+    const size_t base = i + j * sy + k * sz;
+    double cv[8];
+    for (int c = 0; c < 8; ++c) cv[c] = w.v[base + w.corner_off[c]];
+    emit_planned(w, plan, i, j, k, cv, out);
+  });
   return out;
 }
 

@@ -34,6 +34,8 @@ class MarchingCubes {
 
   /// Triangles of the level `iso`; they face the side where values are below `iso`.
   MarchingCubesResult extract(double iso) const;
+  /// The same result, cube by cube as plainly as it reads; kept to check `extract` bit for bit.
+  MarchingCubesResult extract_reference(double iso) const;
 
   /// Number of grid points, or throws when it does not fit in memory terms.
   static size_t point_count(uint64_t nx, uint64_t ny, uint64_t nz);
