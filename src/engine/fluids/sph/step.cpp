@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "engine/common/constants.hpp"
 #include "engine/common/memory.hpp"
 #include "engine/common/simd.hpp"
 #include "engine/fluids/sph/lanes.hpp"
@@ -13,8 +14,6 @@
 namespace kinetra::fluids::sph {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // x^9 and x^6 by binary powering (x^8 * x and x^2 * x^4).
 double pow9(double x) {
