@@ -6,6 +6,7 @@
 // stores at the widest vector level: every population read once and written once. Prints one
 // line per case, the best of the samples in seconds per pass:
 //   "copy <q> <cells> <s>" and "step <class> <size> <cells> <s>".
+// Arguments: the number of samples (7), and a text that picks the cases whose line holds it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,7 @@ Case copy_case(int q, size_t n, size_t reps, std::vector<lbm::PlaneBuffers>& kee
 
 int main(int argc, char** argv) {
   const int samples = argc > 1 ? std::atoi(argv[1]) : 7;
+  const std::string only = argc > 2 ? argv[2] : "";  // run only the cases whose line has this
   // Scenes as bench/lbm.py builds them: body force 1e-5 along x, viscosity 0.02, a circular
   // obstacle in D2Q9, one wall plane in D3Q19; the world grid is fully periodic.
   lbm::PyLbmConfig c2 = lbm::PyLbmConfig::make(1024, 1024, 0.02);
@@ -97,6 +99,10 @@ int main(int argc, char** argv) {
   cases.push_back({"step world.PyLbmGrid 1024^2 1048576", 10, [&] { grid.step(); }});
   cases.push_back(copy_case(19, 96 * 96 * 96, 4, keep));
   cases.push_back({"step lbm.PyLbm3dSimulation 96^3 884736", 4, [&] { sim3.step(); }});
+  std::vector<Case> chosen;
+  for (Case& c : cases)
+    if (c.line.find(only) != std::string::npos) chosen.push_back(c);
+  cases = chosen;
   for (Case& c : cases) c.pass();  // touch every page once
   for (int s = 0; s < samples; ++s) {
     for (Case& c : cases) {

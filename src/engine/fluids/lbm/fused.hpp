@@ -37,6 +37,10 @@ struct D3q19Set {
 /// from one step to the next, so its stores go around the caches.
 inline constexpr size_t kStreamBytes = size_t{32} << 20;
 
+/// How far ahead (in doubles, 1 KiB) a streaming pass asks for each source plane: beyond the
+/// caches the hardware prefetchers alone leave the collision waiting for its loads.
+inline constexpr size_t kPrefetchAhead = 128;
+
 inline bool beyond_cache(int q, size_t cells) {
   return cells > kStreamBytes / (2 * sizeof(double) * static_cast<size_t>(q));
 }
@@ -104,19 +108,23 @@ template <class Set, int N, bool kStream, bool kWalls, class Collide>
   using T = typename Vec<N>::type;
   using M = typename Vec<N>::mask;
   constexpr int Q = Set::kQ;
-  M ok = M{} == 0;
+  T tested{};
   T prev[Q], first[Q];
   auto block = [&](size_t x, T * o) __attribute__((always_inline)) {
     T f[Q];
 #pragma GCC unroll 19
     for (int i = 0; i < Q; ++i) f[i] = load<N>(s[i] + x);
+    if constexpr (kStream) {
+#pragma GCC unroll 19
+      for (int i = 0; i < Q; ++i) __builtin_prefetch(s[i] + x + kPrefetchAhead, 0, 0);
+    }
     collide(f, o);
     if (kWalls) {
       const M wall = bytes_equal<N>(b + x, kWallByte);
 #pragma GCC unroll 19
       for (int i = 0; i < Q; ++i) o[i] = wall ? f[i] : o[i];
     }
-    ok &= finite_lanes<N>(o[0]);
+    add_finite_test<N>(tested, o[0]);
   };
   {
     T o[Q];
@@ -147,7 +155,7 @@ template <class Set, int N, bool kStream, bool kWalls, class Collide>
     if (Set::ex(i) > 0) store<N, kStream>(d[i], shift_up<N>(prev[i], first[i]));
     if (Set::ex(i) < 0) store<N, kStream>(d[i] + W - N, shift_down<N>(prev[i], first[i]));
   }
-  return all_lanes<N>(ok);
+  return all_finite_tested<N>(tested);
 }
 
 /// The row through `fast`, the collision with short forms that are exact while the cell's density

@@ -19,6 +19,17 @@
 
 namespace kinetra::fluids::lbm {
 
+/// feq_term(w, rho, eu, uu) and feq_term(w, rho, -eu, uu) with the same operations, sharing what
+/// the two have in common exactly: 3 (-eu) is -(3 eu), (-eu) (-eu) is eu eu, 1 + (-t) is 1 - t.
+/// `c` is 1.5 uu.
+template <class T>
+[[gnu::always_inline]] inline void feq_pair(T w_rho, T eu, T c, T& plus, T& minus) {
+  const T t = 3.0 * eu;
+  const T q = 4.5 * (eu * eu);
+  plus = w_rho * (1.0 + t + q - c);
+  minus = w_rho * (1.0 - t + q - c);
+}
+
 namespace d2q9 {
 inline constexpr int kEx[9] = {0, 1, 0, -1, 0, 1, -1, -1, 1};
 inline constexpr int kEy[9] = {0, 0, 1, 0, -1, 1, 1, -1, -1};
@@ -51,15 +62,13 @@ template <class T>
 template <class T>
 [[gnu::always_inline]] inline void equilibrium_finite(T rho, T ux, T uy, T* out) {
   const T uu = ux * ux + uy * uy;
-  out[0] = feq_term(kW0, rho, T{}, uu);
-  out[1] = feq_term(kW1, rho, ux, uu);
-  out[2] = feq_term(kW1, rho, uy, uu);
-  out[3] = feq_term(kW1, rho, -ux, uu);
-  out[4] = feq_term(kW1, rho, -uy, uu);
-  out[5] = feq_term(kW5, rho, ux + uy, uu);
-  out[6] = feq_term(kW5, rho, -ux + uy, uu);
-  out[7] = feq_term(kW5, rho, -ux - uy, uu);
-  out[8] = feq_term(kW5, rho, ux - uy, uu);
+  const T c = 1.5 * uu;
+  out[0] = kW0 * rho * (1.0 + 3.0 * T{} + 4.5 * (T{} * T{}) - c);
+  const T r1 = kW1 * rho, r5 = kW5 * rho;
+  feq_pair(r1, ux, c, out[1], out[3]);
+  feq_pair(r1, uy, c, out[2], out[4]);
+  feq_pair(r5, ux + uy, c, out[5], out[7]);   // -ux - uy is -(ux + uy)
+  feq_pair(r5, -ux + uy, c, out[6], out[8]);  // ux - uy is -(-ux + uy)
 }
 
 template <class T>
@@ -130,25 +139,19 @@ template <class T>
 template <class T>
 [[gnu::always_inline]] inline void equilibrium_finite(T rho, T ux, T uy, T uz, T* out) {
   const T uu = ux * ux + uy * uy + uz * uz;
-  out[0] = feq_term(kW0, rho, T{}, uu);
-  out[1] = feq_term(kW1, rho, ux, uu);
-  out[2] = feq_term(kW1, rho, -ux, uu);
-  out[3] = feq_term(kW1, rho, uy, uu);
-  out[4] = feq_term(kW1, rho, -uy, uu);
-  out[5] = feq_term(kW1, rho, uz, uu);
-  out[6] = feq_term(kW1, rho, -uz, uu);
-  out[7] = feq_term(kW2, rho, ux + uy, uu);
-  out[8] = feq_term(kW2, rho, -ux + uy, uu);
-  out[9] = feq_term(kW2, rho, ux - uy, uu);
-  out[10] = feq_term(kW2, rho, -ux - uy, uu);
-  out[11] = feq_term(kW2, rho, ux + uz, uu);
-  out[12] = feq_term(kW2, rho, -ux + uz, uu);
-  out[13] = feq_term(kW2, rho, ux - uz, uu);
-  out[14] = feq_term(kW2, rho, -ux - uz, uu);
-  out[15] = feq_term(kW2, rho, uy + uz, uu);
-  out[16] = feq_term(kW2, rho, -uy + uz, uu);
-  out[17] = feq_term(kW2, rho, uy - uz, uu);
-  out[18] = feq_term(kW2, rho, -uy - uz, uu);
+  const T c = 1.5 * uu;
+  out[0] = kW0 * rho * (1.0 + 3.0 * T{} + 4.5 * (T{} * T{}) - c);
+  const T r1 = kW1 * rho, r2 = kW2 * rho;
+  feq_pair(r1, ux, c, out[1], out[2]);
+  feq_pair(r1, uy, c, out[3], out[4]);
+  feq_pair(r1, uz, c, out[5], out[6]);
+  // Each second direction is the first's negation: -a - b is -(a + b), a - b is -(-a + b).
+  feq_pair(r2, ux + uy, c, out[7], out[10]);
+  feq_pair(r2, -ux + uy, c, out[8], out[9]);
+  feq_pair(r2, ux + uz, c, out[11], out[14]);
+  feq_pair(r2, -ux + uz, c, out[12], out[13]);
+  feq_pair(r2, uy + uz, c, out[15], out[18]);
+  feq_pair(r2, -uy + uz, c, out[16], out[17]);
 }
 
 template <class T>

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "engine/common/simd.hpp"
 
@@ -91,19 +90,20 @@ template <int N>
   return __builtin_convertvector(b, typename Vec<N>::mask) == static_cast<int64_t>(kind);
 }
 
-/// |x| <= DBL_MAX lane by lane: false for infinities and NaN.
+/// Accumulates whether values are finite in plain arithmetic: x - x is +0 for a finite x and
+/// NaN for infinities and NaN, and a sum of such terms is +0 exactly when every term is.
 template <int N>
-[[gnu::always_inline]] inline typename Vec<N>::mask finite_lanes(typename Vec<N>::type x) {
-  constexpr double kMax = std::numeric_limits<double>::max();
-  return (x <= kMax) & (x >= -kMax);
+[[gnu::always_inline]] inline void add_finite_test(typename Vec<N>::type& acc,
+                                                   typename Vec<N>::type x) {
+  acc += x - x;
 }
 
 template <int N>
-[[gnu::always_inline]] inline bool all_lanes(typename Vec<N>::mask m) {
-  int64_t r = -1;
+[[gnu::always_inline]] inline bool all_finite_tested(typename Vec<N>::type acc) {
+  bool ok = true;
 #pragma GCC unroll 8
-  for (int j = 0; j < N; ++j) r &= m[j];
-  return r != 0;
+  for (int j = 0; j < N; ++j) ok &= acc[j] == 0.0;
+  return ok;
 }
 
 }  // namespace kinetra::fluids::lbm
