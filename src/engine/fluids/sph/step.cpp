@@ -36,9 +36,13 @@ inline double density_term(const Factors& f, double q) {
 
 inline double finish_density(double s) { return s > 0.001 ? s : 0.001; }
 
-// Adds the pressure and viscous terms of neighbour j to (fp, fv) of particle i.
-inline void add_force(const Factors& f, const Particles& p, size_t i, size_t j, Vec3& fp,
-                      Vec3& fv) {
+// The viscous factor of neighbour j (formed once per particle and step).
+inline double viscous_factor(const Factors& f, double rho_j) { return f.mu * f.m / rho_j * f.g; }
+
+// Adds the pressure and viscous terms of neighbour j to (fp, fv) of particle i; cv_j is
+// viscous_factor of j.
+inline void add_force(const Factors& f, const Particles& p, size_t i, size_t j, double cv_j,
+                      Vec3& fp, Vec3& fv) {
   const Vec3& xi = p.positions[i];
   const Vec3& xj = p.positions[j];
   const double q = dist2(xi, xj);
@@ -47,7 +51,7 @@ inline void add_force(const Factors& f, const Particles& p, size_t i, size_t j, 
   const double hr = f.h - r;
   const double rho_j = p.densities[j];
   const double cp = f.m * (p.pressures[i] + p.pressures[j]) / (2.0 * rho_j) * f.g * (hr * hr) / r;
-  const double cv = f.mu * f.m / rho_j * f.g * hr;
+  const double cv = cv_j * hr;
   const Vec3& vi = p.velocities[i];
   const Vec3& vj = p.velocities[j];
   for (int k = 0; k < 3; ++k) {
@@ -63,7 +67,7 @@ KINETRA_TARGET_AVX512 inline __m512d pick8(const double* a, const uint32_t* ids)
 }
 
 // add_force over particle i's listed neighbours: the terms of eight neighbours at a time with
-// its operations (the per-neighbour factor f.mu * f.m / rho_j * f.g taken from cv), then added
+// its operations (viscous factors taken from cv), then added
 // one after another in list order.
 KINETRA_TARGET_AVX512 void forces_avx512(const Factors& f, const Particles& p, const double* cv,
                                          const uint32_t* nb, const double* q, size_t len, size_t i,
@@ -135,7 +139,7 @@ void listed_forces(const Factors& f, const Particles& p, const StepWorkspace& ws
 #endif
   for (uint32_t k = b; k < e; ++k) {
     const size_t j = l.nb()[k];
-    if (j != i) add_force(f, p, i, j, fp, fv);
+    if (j != i) add_force(f, p, i, j, ws.cv[j], fp, fv);
   }
 }
 
@@ -166,10 +170,8 @@ void densities(Particles& p, const SphParams& params, PressureLaw law, const Fac
 void accelerations(const Particles& p, const SphParams& params, const Factors& f, bool grid,
                    StepWorkspace& ws) {
   const size_t n = p.positions.size();
-  if (grid) {
-    ws.cv.resize(n);
-    for (size_t j = 0; j < n; ++j) ws.cv[j] = f.mu * f.m / p.densities[j] * f.g;
-  }
+  ws.cv.resize(n);
+  for (size_t j = 0; j < n; ++j) ws.cv[j] = viscous_factor(f, p.densities[j]);
   ws.acc.resize(n);
   for (size_t i = 0; i < n; ++i) {
     Vec3 fp{0.0, 0.0, 0.0}, fv{0.0, 0.0, 0.0};
@@ -177,7 +179,7 @@ void accelerations(const Particles& p, const SphParams& params, const Factors& f
       listed_forces(f, p, ws, i, fp, fv);
     } else {
       for (size_t j = 0; j < n; ++j)
-        if (j != i) add_force(f, p, i, j, fp, fv);
+        if (j != i) add_force(f, p, i, j, ws.cv[j], fp, fv);
     }
     const double rho_i = p.densities[i];
     for (int k = 0; k < 3; ++k) ws.acc[i][k] = (fp[k] + fv[k]) / rho_i + params.gravity[k];
