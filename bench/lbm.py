@@ -7,8 +7,9 @@ radius 64), the world's fully periodic `world.PyLbmGrid` at 1024^2 (same force),
 given as a share of the limit of a one-pass step, measured in the same run by the driver
 bench/cpp/lbm.cpp (build/benchdriver_lbm; KINETRA_BUILD_DIR names another build directory): a
 copy of the same number of cells plane to plane, all 9 or 19 planes live, with streaming stores
-on 64-byte-aligned buffers. The driver also times the same steps from C++, in turns with the
-copies.
+on 64-byte-aligned buffers, the faster of a copy left to the hardware prefetchers and one that
+also prefetches each plane ahead as the streaming passes do. The driver also times the same
+steps from C++, in turns with the copies.
 
 Cache-resident scenes (256^2 and 32^3, the same set-ups) are reported apart, beside NumPy
 implementations of the same schemes (walls, np.roll streaming, the engine's operation order) whose
@@ -273,41 +274,55 @@ def mlups(run, cells, steps, samples=5):
     return cells / (best(lambda: run(steps), samples) / steps) / 1e6
 
 
-def engine_driver():
+def engine_driver(samples):
+    """Best seconds per pass of the driver's cases, {line prefix: (cells, seconds)}; None when
+    the build has not made it."""
     build = os.environ.get("KINETRA_BUILD_DIR") or "build"
     if not os.path.isabs(build):
         build = os.path.join(ROOT, build)
     exe = os.path.join(build, "benchdriver_lbm")
     if not os.path.exists(exe):
         return None
-    out = subprocess.run([exe, "7"], capture_output=True, text=True, check=True).stdout
-    copies, steps = {}, {}
+    out = subprocess.run([exe, str(samples)], capture_output=True, text=True, check=True).stdout
+    cases = {}
     for line in out.splitlines():
         f = line.split()
-        if f[0] == "copy":
-            copies[int(f[1])] = int(f[2]) / float(f[3]) / 1e6
+        if f[0] in ("copy", "copy+prefetch"):
+            cases[f"{f[0]} {f[1]}"] = (int(f[2]), float(f[3]))
         elif f[0] == "step":
-            steps[f[1]] = int(f[3]) / float(f[4]) / 1e6
-    return copies, steps
+            cases[f[1]] = (int(f[3]), float(f[4]))
+    return cases
 
 
-def memory_bound():
-    driver = engine_driver()
+def memory_bound(rounds=3):
     sim2, (g, _), sim3 = d2q9(1024), grid(1024), d3q19(96)
+    scenes = [("lbm.PyLbmSimulation", "1024^2", 9, sim2.run, 1024 ** 2, 10, 0.8),
+              ("world.PyLbmGrid", "1024^2", 9, grid_run(g), 1024 ** 2, 10, 0.8),
+              ("lbm.PyLbm3dSimulation", "96^3", 19, sim3.run, 96 ** 3, 4, 0.7)]
+    # Rounds of the driver and the Python samples in turns; the best of each over all rounds.
+    driver, rate = {}, {}
+    for _ in range(rounds):
+        cases = engine_driver(3)
+        for key, (cells, t) in (cases or {}).items():
+            driver[key] = max(driver.get(key, 0.0), cells / t / 1e6)
+        for name, _, _, run, cells, steps, _ in scenes:
+            rate[name] = max(rate.get(name, 0.0), mlups(run, cells, steps, 3))
     rows = []
-    for name, size, q, run, cells, steps, goal in [
-            ("lbm.PyLbmSimulation", "1024^2", 9, sim2.run, 1024 ** 2, 10, 0.8),
-            ("world.PyLbmGrid", "1024^2", 9, grid_run(g), 1024 ** 2, 10, 0.8),
-            ("lbm.PyLbm3dSimulation", "96^3", 19, sim3.run, 96 ** 3, 4, 0.7)]:
-        rate = mlups(run, cells, steps)
-        if driver is None:
-            rows.append((name, size, rate, float("nan"), float("nan"), float("nan"), goal))
+    for name, size, q, _, _, _, goal in scenes:
+        if not driver:
+            rows.append((name, size, rate[name], float("nan"), float("nan"), float("nan"),
+                         float("nan"), goal))
             continue
-        limit = driver[0][q]
-        rows.append((name, size, rate, driver[1][name], limit, rate / limit, goal))
-    print("memory-bound (limit: plane-to-plane copy with streaming stores, same run)"
-          + ("" if driver else " -- benchdriver_lbm not built"))
-    table(["class", "size", "MLUPS", "C++ MLUPS", "limit MLUPS", "share", "goal"], rows)
+        limit = max(driver[f"copy {q}"], driver[f"copy+prefetch {q}"])
+        rows.append((name, size, rate[name], rate[name] / limit, driver[name],
+                     driver[name] / limit, limit, goal))
+    print("memory-bound: share of the limit, a plane-to-plane copy with streaming stores in the "
+          "same run" + ("" if driver else " (benchdriver_lbm not built)"))
+    table(["class", "size", "MLUPS", "share", "C++ MLUPS", "C++ share", "limit MLUPS", "goal"],
+          rows)
+    if driver:
+        print("(copies: " + ", ".join(f"{k} planes {v:.0f}" for k, v in sorted(driver.items())
+                                      if k.startswith("copy")) + " MLUPS)")
 
 
 def cache_resident():

@@ -3,9 +3,10 @@
 //
 // The limit is a plane-to-plane copy of q planes of n cells (all q planes live, as in a step)
 // between two aligned population sets laid out as the classes lay theirs out, with streaming
-// stores at the widest vector level: every population read once and written once. Prints one
-// line per case, the best of the samples in seconds per pass:
-//   "copy <q> <cells> <s>" and "step <class> <size> <cells> <s>".
+// stores at the widest vector level: every population read once and written once; once with the
+// hardware prefetchers alone and once also asking for each plane 1 KiB ahead, as the streaming
+// passes do. Prints one line per case, the best of the samples in seconds per pass:
+//   "copy <q> <cells> <s>", "copy+prefetch <q> <cells> <s>", "step <class> <size> <cells> <s>".
 // Arguments: the number of samples (7), and a text that picks the cases whose line holds it.
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "engine/common/simd.hpp"
 #include "engine/fluids/lbm/d2q9.hpp"
 #include "engine/fluids/lbm/d3q19.hpp"
+#include "engine/fluids/lbm/fused.hpp"
 #include "engine/fluids/lbm/lattice.hpp"
 #include "engine/fluids/lbm/vec.hpp"
 #include "engine/fluids/world/lbm_grid.hpp"
@@ -32,7 +34,7 @@ double now() {
 
 template <simd::Level L>
 [[gnu::always_inline]] inline void copy_body(const double* src, double* dst, size_t stride, int q,
-                                             size_t n) {
+                                             size_t n, bool prefetch) {
   constexpr int N = lbm::kWidth<L>;
   constexpr int kLine = 8;  // one cache line of every plane per turn
   const size_t whole = n / kLine * kLine;
@@ -40,6 +42,7 @@ template <simd::Level L>
     for (int i = 0; i < q; ++i) {
       const double* s = src + static_cast<size_t>(i) * stride + x;
       double* d = dst + static_cast<size_t>(i) * stride + x;
+      if (prefetch) __builtin_prefetch(s + lbm::kPrefetchAhead, 0, 0);
 #pragma GCC unroll 4
       for (int k = 0; k < kLine; k += N) lbm::store<N, true>(d + k, lbm::load<N>(s + k));
     }
@@ -50,8 +53,9 @@ template <simd::Level L>
   lbm::stream_fence();
 }
 KINETRA_SIMD_DISPATCH_BY_LEVEL(void, copy_planes, copy_body,
-                               (const double* src, double* dst, size_t stride, int q, size_t n),
-                               (src, dst, stride, q, n))
+                               (const double* src, double* dst, size_t stride, int q, size_t n,
+                                bool prefetch),
+                               (src, dst, stride, q, n, prefetch))
 
 struct Case {
   std::string line;
@@ -60,13 +64,14 @@ struct Case {
   double best = 1e300;
 };
 
-Case copy_case(int q, size_t n, size_t reps, std::vector<lbm::PlaneBuffers>& keep) {
+Case copy_case(int q, size_t n, bool prefetch, size_t reps, std::vector<lbm::PlaneBuffers>& keep) {
   keep.emplace_back();
   lbm::PlaneBuffers& b = keep.back();
   std::vector<double> values(static_cast<size_t>(q), 1.0);
   b.init(q, n, values.data());
-  return {"copy " + std::to_string(q) + " " + std::to_string(n), reps, [&b, q, n] {
-            copy_planes(b.cur(), b.next(), b.stride(), q, n);
+  const std::string name = prefetch ? "copy+prefetch " : "copy ";
+  return {name + std::to_string(q) + " " + std::to_string(n), reps, [&b, q, n, prefetch] {
+            copy_planes(b.cur(), b.next(), b.stride(), q, n, prefetch);
             b.swap();
           }};
 }
@@ -92,12 +97,14 @@ int main(int argc, char** argv) {
     for (uint64_t x = 0; x < 96; ++x) sim3.set_boundary(x, 0, z, lbm::LbmBoundary::NoSlipWall);
 
   std::vector<lbm::PlaneBuffers> keep;
-  keep.reserve(2);
+  keep.reserve(4);
   std::vector<Case> cases;
-  cases.push_back(copy_case(9, 1024 * 1024, 10, keep));
+  cases.push_back(copy_case(9, 1024 * 1024, false, 10, keep));
+  cases.push_back(copy_case(9, 1024 * 1024, true, 10, keep));
   cases.push_back({"step lbm.PyLbmSimulation 1024^2 1048576", 10, [&] { sim2.step(); }});
   cases.push_back({"step world.PyLbmGrid 1024^2 1048576", 10, [&] { grid.step(); }});
-  cases.push_back(copy_case(19, 96 * 96 * 96, 4, keep));
+  cases.push_back(copy_case(19, 96 * 96 * 96, false, 4, keep));
+  cases.push_back(copy_case(19, 96 * 96 * 96, true, 4, keep));
   cases.push_back({"step lbm.PyLbm3dSimulation 96^3 884736", 4, [&] { sim3.step(); }});
   std::vector<Case> chosen;
   for (Case& c : cases)
