@@ -8,7 +8,8 @@ max_iterations 0 (assembly only), the second a full solve. When python3-scipy is
 same matrix and load vector, rebuilt with NumPy from the element formulas, go to SciPy's sparse
 conjugate gradient with the same iteration bound and absolute tolerance for a side-by-side solve
 time (neither converges within 1000 iterations on these penalised systems, so both run all 1000;
-the unconverged tip deflections differ slightly because the two sum in different orders).
+the unconverged tip deflections differ slightly because the two sum in different orders). Each
+time is the best of three runs; the ratio column is SciPy's time over kinetra's.
 
 The engine driver bench/cpp/fem.cpp (build/benchdriver_fem) times the stiffness product alone,
 by the paired 2x2 blocks the solver uses beside the plain row sums, and checks that they agree.
@@ -33,10 +34,14 @@ def plate(nx, ny):
     return m
 
 
-def timed(fn):
-    t0 = time.perf_counter()
-    out = fn()
-    return time.perf_counter() - t0, out
+def timed(fn, repeats=3):
+    """Best wall time of `repeats` calls, and the last result."""
+    best, out = float("inf"), None
+    for _ in range(repeats):
+        t0 = time.perf_counter()
+        out = fn()
+        best = min(best, time.perf_counter() - t0)
+    return best, out
 
 
 def scipy_system(m, nx, ny):
@@ -88,7 +93,7 @@ def main():
     header("cantilever plates, steel, defaults (1000 iterations, tol 1e-10)")
     head = f"{'grid':>9}{'dofs':>9}{'assembly s':>12}{'solve s':>10}{'iters':>7}{'us/iter':>9}{'tip uy':>13}"
     if have_scipy:
-        head += f"{'scipy cg s':>12}{'scipy tip uy':>14}"
+        head += f"{'scipy cg s':>12}{'scipy tip uy':>14}{'x scipy':>9}"
     print(head)
     sizes = SIZES if len(sys.argv) < 2 else SIZES[: int(sys.argv[1])]
     for nx, ny in sizes:
@@ -102,7 +107,7 @@ def main():
         if have_scipy:
             K, f = scipy_system(m, nx, ny)
             t_sp, (x, _info) = timed(lambda: spla.cg(K, f, tol=1e-30, atol=1e-10, maxiter=1000))
-            line += f"{t_sp:>12.3f}{x[2 * nx + 1]:>14.4e}"
+            line += f"{t_sp:>12.3f}{x[2 * nx + 1]:>14.4e}{t_sp / t_solve:>9.2f}"
         print(line)
     if not have_scipy:
         print("(SciPy not installed: no peer column)")
