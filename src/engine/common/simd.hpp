@@ -34,20 +34,23 @@ const char* level_name(Level l);
 //   KINETRA_SIMD_DISPATCH(void, saxpy, saxpy_body,
 //                         (double a, const double* x, double* y, size_t n), (a, x, y, n))
 #if KINETRA_SIMD_X86
+// The dispatcher over the three compilations name##_avx512, name##_avx2 and name##_baseline.
+#define KINETRA_SIMD_PICK(ret, name, params, args) \
+  ret name params {                                \
+    switch (::kinetra::simd::level()) {            \
+      case ::kinetra::simd::Level::kAvx512:        \
+        return name##_avx512 args;                 \
+      case ::kinetra::simd::Level::kAvx2:          \
+        return name##_avx2 args;                   \
+      default:                                     \
+        return name##_baseline args;               \
+    }                                              \
+  }
 #define KINETRA_SIMD_DISPATCH(ret, name, body, params, args)                  \
   KINETRA_TARGET_AVX512 static ret name##_avx512 params { return body args; } \
   KINETRA_TARGET_AVX2 static ret name##_avx2 params { return body args; }     \
   static ret name##_baseline params { return body args; }                     \
-  ret name params {                                                           \
-    switch (::kinetra::simd::level()) {                                       \
-      case ::kinetra::simd::Level::kAvx512:                                   \
-        return name##_avx512 args;                                            \
-      case ::kinetra::simd::Level::kAvx2:                                     \
-        return name##_avx2 args;                                              \
-      default:                                                                \
-        return name##_baseline args;                                          \
-    }                                                                         \
-  }
+  KINETRA_SIMD_PICK(ret, name, params, args)
 #else
 #define KINETRA_SIMD_DISPATCH(ret, name, body, params, args) \
   ret name params { return body args; }
@@ -64,16 +67,7 @@ const char* level_name(Level l);
     return body<::kinetra::simd::Level::kAvx2> args;                                         \
   }                                                                                          \
   static ret name##_baseline params { return body<::kinetra::simd::Level::kBaseline> args; } \
-  ret name params {                                                                          \
-    switch (::kinetra::simd::level()) {                                                      \
-      case ::kinetra::simd::Level::kAvx512:                                                  \
-        return name##_avx512 args;                                                           \
-      case ::kinetra::simd::Level::kAvx2:                                                    \
-        return name##_avx2 args;                                                             \
-      default:                                                                               \
-        return name##_baseline args;                                                         \
-    }                                                                                        \
-  }
+  KINETRA_SIMD_PICK(ret, name, params, args)
 #else
 #define KINETRA_SIMD_DISPATCH_BY_LEVEL(ret, name, body, params, args) \
   ret name params { return body<::kinetra::simd::Level::kBaseline> args; }
