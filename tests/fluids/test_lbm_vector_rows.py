@@ -149,3 +149,28 @@ def test_d3q19_vector_rows_match_the_reference(dims, steps):
         want = [np.where(dead, 0.0, jk / rho)[zs].ravel() for jk in j]
     got = np.array([sim.velocity_at(x, y, z) for z in zs for y in range(ny) for x in range(nx)])
     assert same_bits(got, np.stack(want, axis=1))
+
+
+# Walls put up and taken down between steps: the list of wall cells the step bounces back at
+# follows every change of kind, in both lattices, through scalar and vector rows.
+@pytest.mark.parametrize("w", [3, 16])
+def test_walls_changed_between_steps_are_followed(w):
+    sim, ref = make2(w, 4, 0.05, (1e-4, 0.0))
+    changes = {1: [(0, 1, True), (w - 1, 2, True)], 3: [(0, 1, False)],
+               4: [(w // 2, 0, True), (w - 1, 2, False)]}
+    cfg = lbm.PyLbm3dConfig(w, 3, 2, 0.05)
+    cfg.body_force = [1e-4, 0.0, 0.0]
+    sim3, ref3 = lbm.PyLbm3dSimulation(cfg), D3q19Reference(w, 3, 2, 0.05, force=(1e-4, 0.0, 0.0))
+    for k in range(6):
+        for x, y, on in changes.get(k, []):
+            kind = LbmBoundary.NoSlipWall if on else LbmBoundary.Fluid
+            sim.set_boundary(x, y, kind)
+            ref.wall[y, x] = on
+            sim3.set_boundary(x, y % 3, 1, kind)
+            ref3.wall[1, y % 3, x] = on
+        sim.step()
+        ref.step()
+        sim3.step()
+        ref3.step()
+        check2(sim, ref)
+        assert same_bits(sim3.density_field(), ref3.density_field())

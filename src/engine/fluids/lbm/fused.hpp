@@ -54,7 +54,7 @@ inline size_t wrap_add(size_t v, int e, size_t n) {
 /// One row of W cells as a scalar loop: s[i] and d[i] are the row's source and destination rows
 /// of plane i. The loop stores every cell's values shifted by ex, so the two end cells put their
 /// wrapping values one slot outside the row (the neighbouring row of the same plane, or the
-/// padding after a plane: always inside the buffer). Those slots are saved first and restored
+/// padding between planes: always inside the buffer). Those slots are saved first and restored
 /// after, and the misplaced values go to the other end. With kWalls, a cell whose kind byte is a
 /// wall keeps its populations instead of colliding.
 template <class Set, bool kWalls, class Collide>
