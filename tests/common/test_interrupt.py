@@ -238,8 +238,8 @@ def strip_of_four():  # four steel triangles in a row, node 0 pinned
 
 {case}
 o = make()
-print("ready", flush=True)
 try:
+    print("ready", flush=True)
     long(o)
     print(json.dumps({{"finished": True}}), flush=True)
 except KeyboardInterrupt:
@@ -260,7 +260,8 @@ except KeyboardInterrupt:
 
 @pytest.fixture(scope="module")
 def interrupted():
-    """Starts every case in its own child at once, interrupts each 0.3 s after it is ready."""
+    """Starts every case in its own child at once, interrupts each a second after it is ready
+    (long enough for a loaded machine to have entered the loop)."""
     children = {name: subprocess.Popen([sys.executable, "-c", CHILD.format(case=code)],
                                        env=support.child_env(), stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE, text=True)
@@ -269,7 +270,7 @@ def interrupted():
     try:
         for name, p in children.items():
             assert p.stdout.readline() == "ready\n", p.stderr.read()
-        time.sleep(0.3)
+        time.sleep(1.0)
         for p in children.values():
             p.send_signal(signal.SIGINT)
         deadline = time.monotonic() + 60
