@@ -71,4 +71,11 @@ std::optional<double> ParticleFluid::pressure(size_t i) const { return element(p
 std::vector<double> ParticleFluid::all_positions() const { return flatten(p_.positions); }
 std::vector<double> ParticleFluid::all_velocities() const { return flatten(p_.velocities); }
 
+double ParticleFluid::mean_density() const {
+  if (p_.densities.empty()) return 0.0;
+  double s = 0.0;
+  for (double d : p_.densities) s += d;
+  return s / static_cast<double>(p_.densities.size());
+}
+
 }  // namespace kinetra::fluids::sph

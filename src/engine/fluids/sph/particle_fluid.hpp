@@ -37,6 +37,8 @@ class ParticleFluid {
   /// Flat x0, y0, z0, x1, ... lists.
   std::vector<double> all_positions() const;
   std::vector<double> all_velocities() const;
+  /// Densities summed in particle order over the count; 0.0 when there are none.
+  double mean_density() const;
 
  protected:
   /// One step of the particles (none taken when there are none); the clock is the caller's.

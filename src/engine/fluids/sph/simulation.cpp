@@ -48,12 +48,6 @@ double PySphSimulation::min_density() const {
     if (d < m) m = d;
   return m;
 }
-double PySphSimulation::mean_density() const {
-  if (p_.densities.empty()) return 0.0;
-  double s = 0.0;
-  for (double d : p_.densities) s += d;
-  return s / static_cast<double>(p_.densities.size());
-}
 double PySphSimulation::density_variance() const {
   if (p_.densities.empty()) return 0.0;
   const double mean = mean_density();

@@ -36,7 +36,6 @@ class PySphSimulation : public ParticleFluid {
   const std::vector<double>& pressures() const { return p_.pressures; }
   double max_density() const;
   double min_density() const;
-  double mean_density() const;
   double density_variance() const;
   double kinetic_energy() const;
   Vec3 total_momentum() const;

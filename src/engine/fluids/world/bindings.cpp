@@ -45,13 +45,6 @@ size_t PySphBinding::add_particle_at(double x, double y, double z) {
   return i;
 }
 
-double PySphBinding::mean_density() const {
-  const auto& d = sim_.particles().densities;
-  if (d.empty()) return 0.0;
-  double s = 0.0;
-  for (double x : d) s += x;
-  return s / static_cast<double>(d.size());
-}
 
 std::vector<double> PySphBinding::get_speeds_flat() const {
   const auto& vel = sim_.particles().velocities;

@@ -57,7 +57,7 @@ class PySphBinding {
   size_t particle_count() const { return sim_.particle_count(); }
   double rest_density() const { return sim_.rest_density(); }
   double smoothing_length() const { return sim_.smoothing_length(); }
-  double mean_density() const;
+  double mean_density() const { return sim_.mean_density(); }
   double max_speed() const;
   double total_kinetic_energy() const;
   std::vector<double> get_positions_flat() const { return sim_.all_positions(); }
