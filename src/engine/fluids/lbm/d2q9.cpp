@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <string>
-#include <utility>
 
 #include "engine/common/cancel.hpp"
 #include "engine/common/errors.hpp"

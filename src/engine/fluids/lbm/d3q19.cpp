@@ -4,10 +4,6 @@
 
 #include "engine/fluids/lbm/d3q19.hpp"
 
-#include <algorithm>
-#include <cstring>
-#include <utility>
-
 #include "engine/common/cancel.hpp"
 #include "engine/common/simd.hpp"
 #include "engine/fluids/lbm/fused.hpp"

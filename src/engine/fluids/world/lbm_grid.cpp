@@ -3,8 +3,6 @@
 
 #include "engine/fluids/world/lbm_grid.hpp"
 
-#include <algorithm>
-
 #include "engine/common/simd.hpp"
 #include "engine/fluids/lbm/fused.hpp"
 #include "engine/fluids/lbm/lattice.hpp"
