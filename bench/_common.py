@@ -44,9 +44,10 @@ def table(columns, rows, out=sys.stdout):
               file=out)
 
 
-def driver_lines(name):
+def driver_lines(name, stdin=None, env=None):
     """Output lines of the meson-built bench driver `benchdriver_<name>` (bench/cpp/<name>.cpp),
-    or None when the build has not made it."""
+    given `stdin` (text) and extra environment variables `env`, or None when the build has not
+    made it."""
     import subprocess
 
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -56,5 +57,6 @@ def driver_lines(name):
     exe = os.path.join(build, "benchdriver_" + name)
     if not os.path.exists(exe):
         return None
-    out = subprocess.run([exe], capture_output=True, text=True, check=True).stdout
+    out = subprocess.run([exe], input=stdin, capture_output=True, text=True, check=True,
+                         env=dict(os.environ, **(env or {}))).stdout
     return [line for line in out.split("\n") if line]

@@ -1,63 +1,146 @@
 """Software rasterizer, particle colouring and voxel lookups of the `viz` submodule.
 
-Fixed scenes:
-- A UV sphere of 128 x 256 segments (65536 triangles, 512 of them degenerate at the poles; the
-  half facing away is drawn too, as there is no culling), coloured through Viridis by its x
-  coordinates, rendered at 512^2 and 1024^2; and a box of 12 large triangles at 1024^2
-  (fill-bound). Timed through `render_to_buffer`, so the figures include building the bytes.
-  Triangles per second and image pixels per second are reported. Beside them, the engine driver
-  bench/cpp/viz.cpp (build/benchdriver_viz) times the rasterizer's fast path against its plain
-  reference path on the same scenes and checks that both images are equal.
-- `set_colors_from_scalars` on 10^6 particles (conversion of the scalar list included).
-- `sample_at` on a 64^3 volume, one Python call per lookup (call overhead dominates).
+Fixed scenes, each drawn with corner colours interpolated under a less-than depth test, colour
+and depth cleared every frame:
+- sphere: a UV sphere of 128 x 256 segments (65536 triangles, 512 of them degenerate at the
+  poles; the half facing away is drawn too, as there is no culling), silver, coloured through
+  Viridis by its x coordinates, at 512^2 and 1024^2 (triangle-bound);
+- box: a box of 12 large triangles at 1024^2;
+- layers: eight squares over the whole fitted frame drawn back to front, so that every covered
+  pixel of every square passes the depth test and is written (fill-bound), at 1024^2.
+kinetra is timed through `render_to_buffer` (so the figures include building the bytes) and
+through the engine driver bench/cpp/viz.cpp (build/benchdriver_viz), which times the fast path
+beside the plain reference path and checks that both images are equal. Pixels/s counts the
+pixels whose centres the triangles cover (every coverage test that passes, counted here with
+the rasterizer's own edge functions), or the image's pixels for the sphere.
+Beside them, Mesa's llvmpipe through OSMesa (bench/cpp/viz_osmesa.cpp, built when libosmesa6-dev
+is installed) on one thread (LP_NUM_THREADS=1) draws the same triangles at the same pixel
+positions and depths, with per-vertex colours and no lighting (kinetra's colours are per corner
+too), through vertex arrays; it is timed per frame with glFinish.
+Also: `set_colors_from_scalars` on 10^6 particles (conversion of the scalar list included), and
+`sample_at` on a 64^3 volume, one Python call per lookup (call overhead dominates).
 
 Usage: bench/viz.py"""
-import os
-import platform
+import math
 import random
-import subprocess
-import time
 
+from _common import best, driver_lines, header, table
 from kinetra import viz
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LAYERS = 8
 
 
-def best(fn, reps):
-    t = float("inf")
-    for _ in range(reps):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, time.perf_counter() - t0)
-    return t
+def layer_mesh():
+    v, idx = [], []
+    for layer in range(LAYERS):
+        z, o = float(LAYERS - 1 - layer), 4 * layer
+        v += [c for y in (-1.0, 1.0) for x in (-1.0, 1.0) for c in (x, y, z)]
+        idx += [o, o + 1, o + 3, o, o + 3, o + 2]
+    return v, idx
+
+
+def scenes():
+    """(name, vertices, indices, material, size, repeats) of each scene."""
+    sv, _n, sidx = viz.generate_sphere_mesh(1.0, 128, 256)
+    bv, _bn, bidx = viz.generate_box_mesh([0.6, 0.5, 0.4])
+    lv, lidx = layer_mesh()
+    return [("sphere", sv, sidx, viz.PyMaterial.silver(), 512, 8),
+            ("sphere", sv, sidx, viz.PyMaterial.silver(), 1024, 5),
+            ("box", bv, bidx, viz.PyMaterial.red(), 1024, 10),
+            ("layers", lv, lidx, viz.PyMaterial.red(), 1024, 8)]
+
+
+def pixel_corners(v, size):
+    """Each vertex's pixel position and depth, as the rasterizer places them."""
+    m = 0.0
+    for i in range(0, len(v), 3):
+        m = max(m, abs(v[i]), abs(v[i + 1]))
+    s = 1.0 / m if m >= 1e-15 else 1.0
+    return [(size * ((v[i] * s) * 0.4 + 0.5), size * (1.0 - ((v[i + 1] * s) * 0.4 + 0.5)), v[i + 2])
+            for i in range(0, len(v), 3)]
+
+
+def covered_pixels(corners, idx, size):
+    """Pixels whose centres the triangles cover, summed over the triangles (the rasterizer's
+    coverage test, in the same operations)."""
+    import numpy as np
+
+    total = 0
+    for t in range(0, len(idx) - 2, 3):
+        (x0, y0, _), (x1, y1, _), (x2, y2, _) = (corners[idx[t + k]] for k in range(3))
+        area = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0)
+        if abs(area) < 1e-8:
+            continue
+        lo_x, hi_x = max(math.floor(min(x0, x1, x2)), 0), min(math.ceil(max(x0, x1, x2)), size - 1)
+        lo_y, hi_y = max(math.floor(min(y0, y1, y2)), 0), min(math.ceil(max(y0, y1, y2)), size - 1)
+        cx = np.arange(lo_x, hi_x + 1, dtype=float)[None, :] + 0.5
+        cy = np.arange(lo_y, hi_y + 1, dtype=float)[:, None] + 0.5
+        e0 = (cy - y0) * (x1 - x0) - (cx - x0) * (y1 - y0)
+        e1 = (cy - y1) * (x2 - x1) - (cx - x1) * (y2 - y1)
+        e2 = (cy - y2) * (x0 - x2) - (cx - x2) * (y0 - y2)
+        total += int(np.count_nonzero(((e0 >= 0) & (e1 >= 0) & (e2 >= 0)) |
+                                      ((e0 <= 0) & (e1 <= 0) & (e2 <= 0))))
+    return total
+
+
+def osmesa_input(name, v, idx, size, reps):
+    corners = pixel_corners(v, size)
+    zs = [c[2] for c in corners]
+    lo, hi = min(zs), max(zs)
+    span = hi - lo if hi > lo else 1.0
+    lines = [f"scene {name} {size} {size} {len(corners)} {len(idx) // 3} {reps}"]
+    for i, (x, y, z) in enumerate(corners):
+        r, g, b = (0.5 + 0.5 * math.sin(v[3 * i + k] * 3.0 + k) for k in range(3))
+        lines.append(f"{x!r} {y!r} {0.01 + 0.98 * (z - lo) / span!r} {r:.4f} {g:.4f} {b:.4f}")
+    lines += [f"{idx[t]} {idx[t + 1]} {idx[t + 2]}" for t in range(0, len(idx) - 2, 3)]
+    return "\n".join(lines) + "\n"
 
 
 def raster_rows():
-    rows = []
-    v, _n, idx = viz.generate_sphere_mesh(1.0, 128, 256)
-    sphere = viz.PyMeshRenderer(v, idx, viz.PyMaterial.silver())
-    sphere.apply_colormap(v, viz.PyColormap(viz.ColormapKind.Viridis, -1.0, 1.0))
-    bv, _bn, bidx = viz.generate_box_mesh([0.6, 0.5, 0.4])
-    box = viz.PyMeshRenderer(bv, bidx, viz.PyMaterial.red())
-    for name, r, size, reps in (("sphere", sphere, 512, 5), ("sphere", sphere, 1024, 3), ("box", box, 1024, 5)):
+    rows = []  # case, seconds, triangles/s, pixels/s, note
+    cases = scenes()
+    pixels = {}
+    for name, v, idx, _m, size, _r in cases:
+        pixels[(name, size)] = size * size if name == "sphere" else covered_pixels(
+            pixel_corners(v, size), idx, size)
+
+    ours = {}
+    for name, v, idx, material, size, reps in cases:
+        r = viz.PyMeshRenderer(v, idx, material)
+        r.apply_colormap(v, viz.PyColormap(viz.ColormapKind.Viridis, -1.0, 1.0))
         t = best(lambda: r.render_to_buffer(size, size, [0, 0, 0, 255]), reps)
-        tris = r.triangle_count()
-        rows.append((f"render_to_buffer {name} {size}^2", t, tris / t, size * size / t))
-    return rows
+        px = pixels[(name, size)]
+        rows.append((f"kinetra render_to_buffer {name} {size}^2", t, r.triangle_count() / t, px / t,
+                     f"{px} px"))
 
+    driver = driver_lines("viz")
+    if driver is None:
+        rows.append(("engine driver: benchdriver_viz not built", float("nan"), float("nan"),
+                     float("nan"), ""))
+    for line in driver or []:
+        _, name, w, _h, tris, fast, ref, same = line.split()
+        size, tris, fast, ref = int(w), int(tris), float(fast), float(ref)
+        px = pixels.get((name, size), size * size)
+        ours[(name, size)] = fast
+        rows.append((f"kinetra engine {name} {size}^2", fast, tris / fast, px / fast,
+                     "equal to reference" if same == "1" else "DIFFERS from reference"))
+        rows.append((f"kinetra reference path {name} {size}^2", ref, tris / ref, px / ref,
+                     f"x{ref / fast:.2f} of the fast path"))
 
-def driver_rows():
-    build = os.environ.get("KINETRA_BUILD_DIR", os.path.join(ROOT, "build"))
-    exe = os.path.join(build, "benchdriver_viz")
-    if not os.path.exists(exe):
-        return [("engine driver (benchdriver_viz not built)", float("nan"), float("nan"), float("nan"), "")]
-    rows = []
-    for line in subprocess.run([exe], capture_output=True, text=True, check=True).stdout.splitlines():
-        _, name, w, h, tris, fast, ref, same = line.split()
-        w, h, tris, fast, ref = int(w), int(h), int(tris), float(fast), float(ref)
-        tag = f"{name} {w}x{h}"
-        rows.append((f"engine fast     {tag}", fast, tris / fast, w * h / fast, "equal" if same == "1" else "DIFFER"))
-        rows.append((f"engine reference {tag}", ref, tris / ref, w * h / ref, f"x{ref / fast:.2f}"))
+    peer = driver_lines("viz_osmesa",
+                        stdin="".join(osmesa_input(n, v, i, s, r) for n, v, i, _m, s, r in cases),
+                        env={"LP_NUM_THREADS": "1", "GALLIUM_DRIVER": "llvmpipe"})
+    if peer is None:
+        rows.append(("llvmpipe: benchdriver_viz_osmesa not built", float("nan"), float("nan"),
+                     float("nan"), ""))
+    for (name, v, idx, _m, size, _r), line in zip(cases, peer or []):
+        _, _name, t, renderer = line.split()
+        t = float(t)
+        note = renderer.replace("_", " ")
+        if (name, size) in ours:
+            note += f", kinetra x{t / ours[(name, size)]:.2f}"
+        rows.append((f"llvmpipe 1 thread {name} {size}^2", t, (len(idx) // 3) / t,
+                     pixels[(name, size)] / t, note))
     return rows
 
 
@@ -85,14 +168,10 @@ def other_rows():
 
 
 def main():
-    print(f"viz benchmarks on {platform.machine()} {platform.processor() or ''} (python {platform.python_version()})")
-    print(f"{'case':44} {'seconds':>10} {'triangles/s':>14} {'pixels/s':>14}  note")
-    for name, t, tps, pps, *note in raster_rows() + driver_rows():
-        print(f"{name:44} {t:10.5f} {tps:14.4g} {pps:14.4g}  {note[0] if note else ''}")
+    header("viz")
+    table(["case", "seconds", "triangles/s", "pixels/s", "note"], raster_rows())
     print()
-    print(f"{'case':44} {'seconds':>10} {'items/s':>14}")
-    for name, t, rate in other_rows():
-        print(f"{name:44} {t:10.5f} {rate:14.4g}")
+    table(["case", "seconds", "items/s"], other_rows())
 
 
 if __name__ == "__main__":

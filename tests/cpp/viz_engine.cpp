@@ -3,6 +3,7 @@
 // that Python only hands back opaque (streamlines, stress output, particle arrays, scene copies).
 // Built by meson, run by tests/cpp/test_engine_checks.py; prints "ok" on success.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -60,6 +61,47 @@ static void rasterizer_paths_agree() {
       }
   }
   CHECK(drawn > 150);  // the comparison covers filled images, not only backgrounds
+}
+
+// Images tall enough to be drawn in bands of rows, and triangles wide enough to be shaded along
+// spans, lanes at a time: spans of every remainder, both windings, triangles reaching past the
+// image, equal depths (the first drawn stays), and colours past 0..1 or not numbers.
+static void rasterizer_paths_agree_on_large_triangles() {
+  std::mt19937_64 rng(777);
+  std::uniform_real_distribution<double> u(-1.3, 1.3), small(-0.03, 0.03);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::array<double, 3> colours[] = {{0.9, 0.5, 0.25}, {3.0, -1.0, 0.5}, {nan, 1e300, 0.7}};
+  for (int trial = 0; trial < 24; ++trial) {
+    std::vector<double> pos;
+    std::vector<uint32_t> idx;
+    const int big = 2 + trial % 5, tiny = trial % 3 == 0 ? 400 : 20;
+    for (int t = 0; t < big + tiny; ++t) {
+      const double cx = u(rng), cy = u(rng), z = trial % 4 == 0 ? 0.5 : u(rng);
+      for (int k = 0; k < 3; ++k) {
+        const bool wide = t < big;
+        idx.push_back(static_cast<uint32_t>(pos.size() / 3));
+        pos.insert(pos.end(), {wide ? u(rng) : cx + small(rng), wide ? u(rng) : cy + small(rng),
+                               z + (trial % 4 == 0 ? 0.0 : 0.1 * u(rng))});
+      }
+    }
+    std::vector<double> normals(pos.size());
+    for (double& x : normals) x = u(rng);
+    std::vector<double> scalars(pos.size() / 3);
+    for (double& x : scalars) x = trial % 6 == 1 ? nan : u(rng) * 2.0;
+    PyColormap cm = PyColormap::make(static_cast<ColormapKind>(trial % 11), -2.0, 2.5);
+    RenderInput in;
+    in.positions = &pos;
+    in.normals = &normals;
+    in.indices = &idx;
+    in.base_color = colours[trial % 3];
+    in.scalars = trial % 2 ? &scalars : nullptr;
+    in.colormap = trial % 2 ? &cm : nullptr;
+    in.width = static_cast<uint32_t>(200 + rng() % 900);
+    in.height = static_cast<uint32_t>(150 + rng() % 400);
+    in.background = {9, 8, 7, 6};
+    CHECK_MSG(render_mesh(in) == render_mesh_reference(in), "trial %d, %u x %u", trial, in.width,
+              in.height);
+  }
 }
 
 static void draw_list_keeps_persistent_commands() {
@@ -155,6 +197,7 @@ static void opaque_records() {
 
 int main() {
   rasterizer_paths_agree();
+  rasterizer_paths_agree_on_large_triangles();
   draw_list_keeps_persistent_commands();
   opaque_records();
   return check_result();

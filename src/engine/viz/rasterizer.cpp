@@ -1,12 +1,15 @@
 #include "engine/viz/rasterizer.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
+#include "engine/common/cell_lists.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/common/memory.hpp"
 #include "engine/common/narrow.hpp"
+#include "engine/common/simd.hpp"
 #include "engine/common/text.hpp"
 
 namespace kinetra::viz {
@@ -219,14 +222,102 @@ void narrow(const Edge& e, int64_t& lo, int64_t& hi) {
   }
 }
 
+// Lanes of N doubles, with the masks their comparisons give and N 32-bit words.
+template <int N>
+struct Lanes {
+  typedef double V __attribute__((vector_size(8 * N)));
+  typedef long long M __attribute__((vector_size(8 * N)));
+  typedef int32_t I __attribute__((vector_size(4 * N)));
+  typedef uint32_t U __attribute__((vector_size(4 * N)));
+};
+
+// floor(255 * clamp(v, 0, 1)) per lane, NaN giving 0: to_byte's operations.
+template <int N>
+[[gnu::always_inline]] inline void to_bytes(const typename Lanes<N>::V& v,
+                                            typename Lanes<N>::U& out) {
+  typedef typename Lanes<N>::V V;
+  const V zero = {}, one = zero + 1.0;
+  V c = v > 0.0 ? v : zero;
+  c = c < 1.0 ? c : one;
+  out = (typename Lanes<N>::U) __builtin_convertvector(255.0 * c, typename Lanes<N>::I);
+}
+
+// shade() for the pixels lo..hi of one row, N at a time: each lane computes what shade()
+// computes for its pixel, with the same operations in the same order (the three divisions
+// included), and writes depth and colour only where shade() would.
+template <int N>
+[[gnu::always_inline]] inline void shade_lanes(const Edge* f, double A, const Corner* t, int64_t lo,
+                                               int64_t hi, uint64_t row, uint8_t* img,
+                                               double* depth) {
+  typedef typename Lanes<N>::V V;
+  typedef typename Lanes<N>::M M;
+  typedef typename Lanes<N>::U U;
+  const Corner &t0 = t[0], &t1 = t[1], &t2 = t[2];
+  int64_t px = lo;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  V lane;
+  for (int l = 0; l < N; ++l) lane[l] = l;
+  const double r0 = t0.r, r1 = t1.r, r2 = t2.r, g0 = t0.g, g1 = t1.g, g2 = t2.g;
+  const double b0 = t0.b, b1 = t1.b, b2 = t2.b;
+  // double(px + l) + 0.5 in each lane, stepped by N: every value k + 0.5 below 2^52 is exact.
+  V cx = (double(px) + lane) + 0.5;
+  for (; px + N <= hi + 1; px += N, cx += double(N)) {
+    const V e0 = f[0].r - (cx - f[0].x) * f[0].dy;
+    const V e1 = f[1].r - (cx - f[1].x) * f[1].dy;
+    const V e2 = f[2].r - (cx - f[2].x) * f[2].dy;
+    const M in =
+        ((e0 >= 0.0) & (e1 >= 0.0) & (e2 >= 0.0)) | ((e0 <= 0.0) & (e1 <= 0.0) & (e2 <= 0.0));
+    const uint64_t k = uint64_t(px) + row;
+    const V w0 = e1 / A, w1 = e2 / A, w2 = e0 / A;
+    const V z = w2 * t2.z + (w1 * t1.z + w0 * t0.z);
+    V d;
+    std::memcpy(&d, depth + k, sizeof d);
+    const M put = in & (z < d);
+    d = put ? z : d;
+    std::memcpy(depth + k, &d, sizeof d);
+    const V r = w2 * r2 + (w0 * r0 + w1 * r1);
+    const V g = w2 * g2 + (w0 * g0 + w1 * g1);
+    const V b = (w0 * b0 + w1 * b1) + w2 * b2;
+    U rb, gb, bb;
+    to_bytes<N>(r, rb), to_bytes<N>(g, gb), to_bytes<N>(b, bb);
+    const U rgba = rb | (gb << 8) | (bb << 16) | 0xff000000u;
+    U old;
+    std::memcpy(&old, img + 4 * k, sizeof old);
+    old = __builtin_convertvector(put, typename Lanes<N>::I) ? rgba : old;
+    std::memcpy(img + 4 * k, &old, sizeof old);
+  }
+#endif
+  for (; px <= hi; ++px) shade(f[0], f[1], f[2], A, t0, t1, t2, uint64_t(px), row, img, depth);
+}
+
+// Two lanes in the baseline's registers, four in AVX2's: comparisons on wider vectors are split
+// lane by lane. Four also where 512-bit registers exist, whose operations (two passes each
+// here) gave no more pixels per second.
+[[gnu::always_inline]] inline void shade_span_body(const Edge* f, double A, const Corner* t,
+                                                   int64_t lo, int64_t hi, uint64_t row,
+                                                   uint8_t* img, double* depth) {
+  if (simd::level() == simd::Level::kBaseline)
+    shade_lanes<2>(f, A, t, lo, hi, row, img, depth);
+  else
+    shade_lanes<4>(f, A, t, lo, hi, row, img, depth);
+}
+
+KINETRA_SIMD_DISPATCH(void, shade_span, shade_span_body,
+                      (const Edge* f, double A, const Corner* t, int64_t lo, int64_t hi,
+                       uint64_t row, uint8_t* img, double* depth),
+                      (f, A, t, lo, hi, row, img, depth))
+
 constexpr int64_t kSpanMinWidth = 16;  // below this a plain scan of the box is cheaper
 
 // The same operations as fill_reference, with the terms that do not change along a row or
 // across the triangle formed once, and on wide boxes only the covered span of each row visited.
+// Only rows row_lo..row_hi are drawn: a row's pixels do not depend on the other rows.
 void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W, uint32_t H,
-               uint8_t* img, double* depth) {
-  const Box bx = bounding_box(t0, t1, t2, W, H);
-  if (bx.empty) return;
+               uint32_t row_lo, uint32_t row_hi, uint8_t* img, double* depth) {
+  Box bx = bounding_box(t0, t1, t2, W, H);
+  bx.y0 = std::max(bx.y0, row_lo);
+  bx.y1 = std::min(bx.y1, row_hi);
+  if (bx.empty || bx.y0 > bx.y1) return;
   const double x0 = t0.x, y0 = t0.y, x1 = t1.x, y1 = t1.y, x2 = t2.x, y2 = t2.y;
   const double A = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
   if (std::fabs(A) < 1e-8) return;
@@ -235,10 +326,12 @@ void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W,
   const bool finite = std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) &&
                       std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
   const bool spans = finite && int64_t(bx.x1) - int64_t(bx.x0) + 1 >= kSpanMinWidth;
+  const Corner t[3] = {t0, t1, t2};
   for (uint64_t py = bx.y0; py <= bx.y1; ++py) {
     const double cy = double(py) + 0.5;
-    const Edge f0{(cy - y0) * dx01, x0, dy01}, f1{(cy - y1) * dx12, x1, dy12},
-        f2{(cy - y2) * dx20, x2, dy20};
+    const Edge f[3] = {
+        {(cy - y0) * dx01, x0, dy01}, {(cy - y1) * dx12, x1, dy12}, {(cy - y2) * dx20, x2, dy20}};
+    const Edge &f0 = f[0], &f1 = f[1], &f2 = f[2];
     const uint64_t row = py * W;
     if (!spans) {
       for (int64_t px = bx.x0; px <= int64_t(bx.x1); ++px)
@@ -252,11 +345,14 @@ void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W,
     narrow<false>(f0, nlo, nhi);
     narrow<false>(f1, nlo, nhi);
     narrow<false>(f2, nlo, nhi);
-    for (int64_t px = plo; px <= phi; ++px)
-      shade(f0, f1, f2, A, t0, t1, t2, uint64_t(px), row, img, depth);
     // Pixels on all three edges lie in both spans; each pixel is shaded once, as in the scan.
-    for (int64_t px = nlo; px <= nhi; ++px)
-      if (px < plo || px > phi) shade(f0, f1, f2, A, t0, t1, t2, uint64_t(px), row, img, depth);
+    shade_span(f, A, t, plo, phi, row, img, depth);
+    if (plo > phi) {
+      shade_span(f, A, t, nlo, nhi, row, img, depth);
+    } else {
+      shade_span(f, A, t, nlo, std::min(nhi, plo - 1), row, img, depth);
+      shade_span(f, A, t, std::max(nlo, phi + 1), nhi, row, img, depth);
+    }
   }
 }
 
@@ -277,6 +373,27 @@ std::vector<uint8_t> background(const RenderInput& in) {
 bool drawable(const RenderInput& in) {
   return in.positions->size() >= 3 && in.width > 0 && in.height > 0 && in.indices->size() >= 3;
 }
+
+// What both paths share: the background, the depth buffer, the fit of x and y; draw(s, vertex
+// count, image, depth) draws the triangles.
+template <class Draw>
+std::vector<uint8_t> render_with(const RenderInput& in, Draw&& draw) {
+  std::vector<uint8_t> img = background(in);
+  if (!drawable(in)) return img;
+  std::vector<double> depth(size_t(in.width) * in.height, DBL_MAX);
+  draw(fit_scale(*in.positions), in.positions->size() / 3, img.data(), depth.data());
+  return img;
+}
+
+// f(v) for each complete triple v of indices, in order, when all three name vertices.
+template <class F>
+void each_triangle(const std::vector<uint32_t>& idx, size_t nv, F&& f) {
+  for (size_t t = 0; t + 2 < idx.size(); t += 3)
+    if (idx[t] < nv && idx[t + 1] < nv && idx[t + 2] < nv) f(&idx[t]);
+}
+
+constexpr uint64_t kBandBytes = 512 * 1024;  // colour and depth of one band of rows
+constexpr size_t kMaxBandEntries = size_t(1) << 26;
 
 }  // namespace
 
@@ -320,38 +437,58 @@ std::vector<double> compute_normals_from_mesh(const std::vector<double>& v,
 }
 
 std::vector<uint8_t> render_mesh_reference(const RenderInput& in) {
-  std::vector<uint8_t> img = background(in);
-  if (!drawable(in)) return img;
-  const uint32_t W = in.width, H = in.height;
-  std::vector<double> depth(size_t(W) * H, DBL_MAX);
-  const double s = fit_scale(*in.positions);
-  const size_t nv = in.positions->size() / 3;
-  const std::vector<uint32_t>& idx = *in.indices;
-  for (size_t t = 0; t + 2 < idx.size(); t += 3) {
-    if (idx[t] >= nv || idx[t + 1] >= nv || idx[t + 2] >= nv) continue;
-    const Corner a = corner(in, idx[t], s), b = corner(in, idx[t + 1], s),
-                 c = corner(in, idx[t + 2], s);
-    fill_reference(a, b, c, W, H, img.data(), depth.data());
-  }
-  return img;
+  return render_with(in, [&](double s, size_t nv, uint8_t* img, double* depth) {
+    each_triangle(*in.indices, nv, [&](const uint32_t* v) {
+      const Corner a = corner(in, v[0], s), b = corner(in, v[1], s), c = corner(in, v[2], s);
+      fill_reference(a, b, c, in.width, in.height, img, depth);
+    });
+  });
 }
 
 std::vector<uint8_t> render_mesh(const RenderInput& in) {
-  std::vector<uint8_t> img = background(in);
-  if (!drawable(in)) return img;
-  const uint32_t W = in.width, H = in.height;
-  std::vector<double> depth(size_t(W) * H, DBL_MAX);
-  const double s = fit_scale(*in.positions);
-  const size_t nv = in.positions->size() / 3;
-  std::vector<Corner> corners(nv);
-  for (size_t i = 0; i < nv; ++i) corners[i] = corner(in, i, s);
-  const std::vector<uint32_t>& idx = *in.indices;
-  for (size_t t = 0; t + 2 < idx.size(); t += 3) {
-    if (idx[t] >= nv || idx[t + 1] >= nv || idx[t + 2] >= nv) continue;
-    fill_fast(corners[idx[t]], corners[idx[t + 1]], corners[idx[t + 2]], W, H, img.data(),
-              depth.data());
-  }
-  return img;
+  return render_with(in, [&](double s, size_t nv, uint8_t* img, double* depth) {
+    const uint32_t W = in.width, H = in.height;
+    std::vector<Corner> corners(nv);
+    for (size_t i = 0; i < nv; ++i) corners[i] = corner(in, i, s);
+    const uint32_t* idx = in.indices->data();
+    auto draw = [&](size_t t, uint32_t lo, uint32_t hi) {
+      fill_fast(corners[idx[3 * t]], corners[idx[3 * t + 1]], corners[idx[3 * t + 2]], W, H, lo, hi,
+                img, depth);
+    };
+    // The image is drawn in bands of rows small enough to stay in cache while every triangle
+    // that reaches the band is drawn into it, the triangles in their order: each pixel still
+    // meets its triangles in the same order, so the result is the same.
+    const uint32_t band = uint32_t(std::max<uint64_t>(8, kBandBytes / (12 * uint64_t(W))));
+    const size_t ntri = in.indices->size() / 3;
+    if (H <= band || ntri > UINT32_MAX) {
+      each_triangle(*in.indices, nv,
+                    [&](const uint32_t* v) { draw(size_t(v - idx) / 3, 0, H - 1); });
+      return;
+    }
+    std::vector<uint32_t> first(ntri, 1), last(ntri, 0);  // bands reached; none when first > last
+    size_t entries = 0;
+    each_triangle(*in.indices, nv, [&](const uint32_t* v) {
+      const size_t t = size_t(v - idx) / 3;
+      const Box bx = bounding_box(corners[v[0]], corners[v[1]], corners[v[2]], W, H);
+      if (bx.empty) return;
+      first[t] = bx.y0 / band, last[t] = bx.y1 / band;
+      entries += last[t] - first[t] + 1;
+    });
+    if (entries > kMaxBandEntries) {  // very many large triangles: lists would cost too much
+      each_triangle(*in.indices, nv,
+                    [&](const uint32_t* v) { draw(size_t(v - idx) / 3, 0, H - 1); });
+      return;
+    }
+    CellLists bins;
+    bins.build_multi((H - 1) / band + 1, ntri, [&](size_t t, auto&& emit) {
+      for (uint32_t b = first[t]; b <= last[t] && first[t] <= last[t]; ++b) emit(b);
+    });
+    for (size_t b = 0; b < bins.cell_count(); ++b) {
+      const uint32_t lo = uint32_t(b) * band,
+                     hi = std::min<uint64_t>(H - 1, uint64_t(lo) + band - 1);
+      for (uint32_t e = bins.begin(b); e < bins.end(b); ++e) draw(bins.items()[e], lo, hi);
+    }
+  });
 }
 
 PyMeshRenderer::PyMeshRenderer(std::vector<double> v, std::vector<uint32_t> i, const PyMaterial& m)
