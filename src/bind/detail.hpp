@@ -62,9 +62,11 @@ struct Arg {
   D& get() { return *value; }
 };
 
-// Own-class parameters by reference hold a borrow for the whole call.
+// Own-class parameters by lvalue reference hold a borrow for the whole call. One by rvalue
+// reference takes a copy like one by value: the call may move from it, never from the record
+// that the Python object holds.
 template <class P>
-struct Arg<P, std::enable_if_t<std::is_reference_v<P> && is_bound_v<param_t<P>> &&
+struct Arg<P, std::enable_if_t<std::is_lvalue_reference_v<P> && is_bound_v<param_t<P>> &&
                                !std::is_enum_v<param_t<P>>>> {
   using D = param_t<P>;
   static constexpr Access kAccess =

@@ -21,7 +21,12 @@ struct Counted {
   Counted() = default;
   explicit Counted(double v) : value(v) {}
   Counted(const Counted& o) : value(o.value) { ++counts.copies; }
-  Counted(Counted&& o) noexcept : value(o.value) { ++counts.moves; }
+  // A moved-from record is emptied, as a moved-from container is, so a move out of a record that
+  // a Python object still holds shows in its value.
+  Counted(Counted&& o) noexcept : value(o.value) {
+    o.value = 0.0;
+    ++counts.moves;
+  }
   Counted& operator=(const Counted& o) {
     value = o.value;
     ++counts.copies;
@@ -29,6 +34,7 @@ struct Counted {
   }
   Counted& operator=(Counted&& o) noexcept {
     value = o.value;
+    o.value = 0.0;
     ++counts.moves;
     return *this;
   }
@@ -79,6 +85,8 @@ void add_counting(bind::Module& m) {
                  [](const Counted& x) { return x.value; });
   m.add_function("counted_exclusive(x)", "Doubles x in place.", [](Counted& x) { x.value *= 2; });
   m.add_function("counted_copy(x)", "Reads a copy of x.", [](Counted x) { return x.value; });
+  m.add_function("counted_consume(x)", "Takes x by rvalue reference and moves it away.",
+                 [](Counted&& x) { return Counted(std::move(x)).value; });
   m.add_function("counted_optional(x)", "Reads a copy of x, or -1 for None.",
                  [](std::optional<Counted> x) { return x ? x->value : -1.0; });
   m.add_function("counted_list(xs)", "The sum over copies of the items.",

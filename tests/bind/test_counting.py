@@ -19,6 +19,7 @@ CASES = {
     "receiver": (lambda x, y, box: x.value, (0, 0, 0), 0),
     "argument by value": (lambda x, y, box: bt.counted_copy(x), (1, 1, 2), 0),
     "method argument by value": (lambda x, y, box: x.absorb(y), (1, 1, 2), 0),
+    "argument by rvalue reference": (lambda x, y, box: bt.counted_consume(x), (1, 1, 2), 0),
     "optional argument": (lambda x, y, box: bt.counted_optional(x), (1, 2, 3), 0),
     "optional argument None": (lambda x, y, box: bt.counted_optional(None), (0, 0, 0), 0),
     "list argument": (lambda x, y, box: bt.counted_list([x, y, x]), (3, 3, 6), 0),
@@ -52,6 +53,8 @@ def test_arguments_by_reference_are_the_callers_records():
     y = bt.Counted(1.0)
     x.absorb(y)  # a copy of y: y itself is unchanged
     assert (x.value, y.value) == (5.0, 1.0)
+    # A parameter that consumes its argument consumes a copy, never the caller's record.
+    assert bt.counted_consume(y) == 1.0 and y.value == 1.0
 
 
 def test_a_failed_conversion_destroys_what_it_copied():
