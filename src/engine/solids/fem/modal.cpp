@@ -12,8 +12,6 @@
 
 namespace kinetra::solids::fem {
 
-namespace {}
-
 std::optional<double> ModalAnalysisResult::frequency_hz(size_t i) const {
   if (i >= num_modes || i >= natural_frequencies.size()) return std::nullopt;
   return natural_frequencies[i] / kTwoPi;
