@@ -18,7 +18,8 @@ def digest(values):
 def flat(rows):
     return [c for r in rows for c in r]
 
-for w, h in [(5, 3), (8, 6), (16, 9), (24, 5), (37, 11), (64, 64), (520, 520)]:
+for w, h in [(5, 3), (8, 6), (16, 9), (24, 5), (37, 11), (64, 64), (520, 520), (12, 5), (6, 4),
+             (516, 520)]:
     cfg = lbm.PyLbmConfig(w, h, 0.03)
     cfg.body_force = [2e-4, -1e-4]
     cfg.init_velocity = [0.02, 0.01]
@@ -37,7 +38,7 @@ for w, h in [(5, 3), (8, 6), (16, 9), (24, 5), (37, 11), (64, 64), (520, 520)]:
         g.step()
     print("world", w, h, digest(g.density_field()), digest(g.velocity_field()))
 
-for dims in [(3, 4, 2), (8, 3, 5), (16, 4, 3), (19, 2, 2), (64, 64, 64)]:
+for dims in [(3, 4, 2), (8, 3, 5), (16, 4, 3), (19, 2, 2), (64, 64, 64), (12, 3, 2), (60, 44, 48)]:
     cfg = lbm.PyLbm3dConfig(*dims, 0.05)
     cfg.body_force = [1e-4, 0.0, -2e-4]
     sim = lbm.PyLbm3dSimulation(cfg)
@@ -57,6 +58,6 @@ for dims in [(3, 4, 2), (8, 3, 5), (16, 4, 3), (19, 2, 2), (64, 64, 64)]:
 def test_lattice_classes_give_the_same_bits_at_every_vector_level():
     out = outputs_per_simd_level(SCENES)
     first = next(iter(out.values()))
-    assert first.count("\n") == 31
+    assert first.count("\n") == 44
     for level, text in out.items():
         assert text == first, level

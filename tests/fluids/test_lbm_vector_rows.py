@@ -35,7 +35,8 @@ def check2(sim, ref):
 FORCES = [(2e-4, -1e-4), (1e-4, 0.0), (0.0, -3e-4), (-0.0, 0.0), (0.0, 0.0)]
 
 
-@pytest.mark.parametrize("w, h", [(8, 3), (16, 7), (24, 5), (64, 4), (2, 6), (12, 4), (10, 3)])
+@pytest.mark.parametrize("w, h", [(8, 3), (16, 7), (24, 5), (64, 4), (2, 6), (12, 4), (10, 3),
+                                  (20, 3), (6, 5)])
 @pytest.mark.parametrize("force", FORCES, ids=[str(f) for f in FORCES])
 def test_d2q9_vector_rows_match_the_reference(w, h, force):
     sim, ref = make2(w, h, 0.04, force)
@@ -82,7 +83,7 @@ def test_d2q9_vector_rows_redo_non_finite_rows(w, h):
 
 
 def test_world_grid_vector_rows_match_the_reference():
-    for w, h in [(8, 3), (16, 5), (40, 2)]:
+    for w, h in [(8, 3), (16, 5), (40, 2), (12, 3), (6, 4)]:
         cfg = world.PyLbmConfig(w, h, 0.03)
         cfg.body_force = [1e-4, -2e-4]
         g, ref = world.PyLbmGrid(cfg), WorldGridReference(w, h, cfg.omega(), (1e-4, -2e-4))
@@ -111,10 +112,12 @@ def test_d2q9_streaming_grid_matches_the_reference():
     check2(sim, ref)
 
 
-def test_world_grid_streaming_matches_the_reference():
-    cfg = world.PyLbmConfig(512, 512, 0.02)
+# Widths of whole 8-, 4- and 2-double vectors.
+@pytest.mark.parametrize("w", [512, 516, 514])
+def test_world_grid_streaming_matches_the_reference(w):
+    cfg = world.PyLbmConfig(w, 512, 0.02)
     cfg.body_force = [1e-5, 2e-5]
-    g, ref = world.PyLbmGrid(cfg), WorldGridReference(512, 512, cfg.omega(), (1e-5, 2e-5))
+    g, ref = world.PyLbmGrid(cfg), WorldGridReference(w, 512, cfg.omega(), (1e-5, 2e-5))
     for _ in range(3):
         g.step()
         ref.step()
@@ -122,7 +125,8 @@ def test_world_grid_streaming_matches_the_reference():
     assert same_bits(g.velocity_field(), ref.velocity_field())
 
 
-@pytest.mark.parametrize("dims, steps", [((8, 3, 2), 6), ((16, 2, 3), 6), ((64, 40, 48), 2)])
+@pytest.mark.parametrize("dims, steps", [((8, 3, 2), 6), ((16, 2, 3), 6), ((12, 3, 2), 6),
+                                         ((6, 2, 3), 6), ((64, 40, 48), 2), ((60, 44, 48), 2)])
 def test_d3q19_vector_rows_match_the_reference(dims, steps):
     nx, ny, nz = dims
     cfg = lbm.PyLbm3dConfig(nx, ny, nz, 0.05)

@@ -4,7 +4,7 @@
 // cells they stream to, which gives exactly the populations of "collide into a second buffer, then
 // pull-stream from it". A row along x is one loop of unit-stride streams per direction.
 //
-// Rows whose length is a multiple of the vector width run as vectors on aligned rows: the planes
+// Rows whose length is a multiple of a vector width run as vectors on aligned rows: the planes
 // that move along x are realigned in registers (each vector store takes the last lane of the
 // previous cell block), so every store is a whole aligned vector, and grids beyond the last-level
 // cache store around the caches instead of reading each destination line first. Other rows run as
@@ -233,21 +233,34 @@ template <class Set, int N, bool kVector, bool kStream, class DestRows, class Fa
   }
 }
 
-/// The pass at vector level L: vectors where the row length allows, streaming stores where the
-/// grid is beyond the cache.
+/// The pass in vectors of N where the row length is a multiple of N (so every row starts on a
+/// vector), else in vectors of 4 where that divides it (vectors of 2 in a wider level lose to the
+/// scalar rows' wide unaligned stores), else scalar rows. Streaming stores where the grid is
+/// beyond the cache.
+template <int N, class Set, class DestRows, class Fast, class Exact>
+[[gnu::always_inline]] inline void pass_in_width(const PassPlanes& p, size_t rows, size_t cells,
+                                                 const DestRows& dest_rows, const Fast& fast,
+                                                 const Exact& exact) {
+  if (p.W % N == 0) {
+    if (beyond_cache(Set::kQ, cells)) {
+      rows_pass<Set, N, true, true>(p, rows, dest_rows, fast, exact);
+      stream_fence();
+    } else {
+      rows_pass<Set, N, true, false>(p, rows, dest_rows, fast, exact);
+    }
+  } else if constexpr (N > 4) {
+    pass_in_width<N / 2, Set>(p, rows, cells, dest_rows, fast, exact);
+  } else {
+    rows_pass<Set, N, false, false>(p, rows, dest_rows, fast, exact);
+  }
+}
+
+/// The pass at vector level L.
 template <simd::Level L, class Set, class DestRows, class Fast, class Exact>
 [[gnu::always_inline]] inline void fused_pass_at(const PassPlanes& p, size_t rows, size_t cells,
                                                  const DestRows& dest_rows, const Fast& fast,
                                                  const Exact& exact) {
-  constexpr int N = kWidth<L>;
-  if (p.W % N != 0) {
-    rows_pass<Set, N, false, false>(p, rows, dest_rows, fast, exact);
-  } else if (beyond_cache(Set::kQ, cells)) {
-    rows_pass<Set, N, true, true>(p, rows, dest_rows, fast, exact);
-    stream_fence();
-  } else {
-    rows_pass<Set, N, true, false>(p, rows, dest_rows, fast, exact);
-  }
+  pass_in_width<kWidth<L>, Set>(p, rows, cells, dest_rows, fast, exact);
 }
 
 /// The cells whose kind byte is a wall, ascending.
