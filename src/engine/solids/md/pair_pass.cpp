@@ -139,22 +139,18 @@ struct Range {
 
 // Writes to `out` every atom j < k of the ranges closer to xk than the reach (the list keeps
 // coincident atoms too: they may separate before the next build), in any order; returns the
-// count, and in `upper` how many atoms j > k are as close. `out` has room for all entries of
-// the ranges plus one vector.
+// count. `out` has room for all entries of the ranges plus one vector.
 size_t lower_scalar(const Sorted& s, uint32_t k, const double xk[3], const Range* r, size_t nr,
-                    uint32_t* out, size_t& upper) {
+                    uint32_t* out) {
   size_t cnt = 0;
-  upper = 0;
   for (size_t q = 0; q < nr; ++q) {
     for (uint32_t t = r[q].b; t < r[q].e; ++t) {
       const double dx = min_image(s.x[t] - xk[0], s.box, s.half_box);
       const double dy = min_image(s.y[t] - xk[1], s.box, s.half_box);
       const double dz = min_image(s.z[t] - xk[2], s.box, s.half_box);
       const double r2 = (dx * dx + dy * dy) + dz * dz;
-      const bool near = !(r2 >= s.reach2);
       out[cnt] = s.id[t];
-      cnt += (s.id[t] < k) & near;
-      upper += (s.id[t] > k) & near;
+      cnt += (s.id[t] < k) & !(r2 >= s.reach2);
     }
   }
   return cnt;
@@ -338,43 +334,40 @@ KINETRA_TARGET_AVX512 size_t atom_pairs_avx512(const PairConstants& c, const dou
 }
 
 KINETRA_TARGET_AVX512 size_t lower_avx512(const Sorted& s, uint32_t k, const double xk[3],
-                                          const Range* r, size_t nr, uint32_t* out, size_t& upper) {
+                                          const Range* r, size_t nr, uint32_t* out) {
   const __m512d box = _mm512_set1_pd(s.box);
   const __m512d half = _mm512_set1_pd(s.half_box);
   const __m512d neg_half = _mm512_set1_pd(-s.half_box);
   const __m512d reach2 = _mm512_set1_pd(s.reach2);
   const __m512d x0 = _mm512_set1_pd(xk[0]), y0 = _mm512_set1_pd(xk[1]), z0 = _mm512_set1_pd(xk[2]);
   const __m256i kk = _mm256_set1_epi32(static_cast<int>(k));
-  size_t cnt = 0, up = 0;
+  size_t cnt = 0;
   for (size_t q = 0; q < nr; ++q) {
     for (uint32_t t = r[q].b; t < r[q].e; t += 8) {
       const uint32_t left = r[q].e - t;
       const __mmask8 inside = left >= 8 ? 0xFF : static_cast<__mmask8>((1u << left) - 1);
       const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.id + t));
       const __mmask8 lower = _mm256_mask_cmplt_epu32_mask(inside, id, kk);
-      const __mmask8 higher = _mm256_mask_cmpgt_epu32_mask(inside, id, kk);
+      if (lower == 0) continue;  // often: indices mostly grow along the slowest axis
       const __m512d dx = image8(_mm512_sub_pd(_mm512_loadu_pd(s.x + t), x0), box, half, neg_half);
       const __m512d dy = image8(_mm512_sub_pd(_mm512_loadu_pd(s.y + t), y0), box, half, neg_half);
       const __m512d dz = image8(_mm512_sub_pd(_mm512_loadu_pd(s.z + t), z0), box, half, neg_half);
       const __m512d r2 = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy)),
                                        _mm512_mul_pd(dz, dz));
-      const __mmask8 near = static_cast<__mmask8>(~_mm512_cmp_pd_mask(r2, reach2, _CMP_GE_OQ));
-      const __mmask8 keep = lower & near;
-      up += static_cast<size_t>(__builtin_popcount(higher & near));
+      const __mmask8 keep =
+          static_cast<__mmask8>(lower & ~_mm512_cmp_pd_mask(r2, reach2, _CMP_GE_OQ));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + cnt),
                           _mm256_maskz_compress_epi32(keep, id));
       cnt += static_cast<size_t>(__builtin_popcount(keep));
     }
   }
-  upper = up;
   return cnt;
 }
 #endif
 
 using AtomPairs = size_t (*)(const PairConstants&, const double*, const double*, const uint32_t*,
                              size_t, Stage);
-using Lower = size_t (*)(const Sorted&, uint32_t, const double*, const Range*, size_t, uint32_t*,
-                         size_t&);
+using Lower = size_t (*)(const Sorted&, uint32_t, const double*, const Range*, size_t, uint32_t*);
 
 AtomPairs atom_pairs_kernel() {
 #if KINETRA_SIMD_X86
@@ -503,18 +496,11 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
   const Sorted s{sx, sy, sz, sorted_id_.data(), box, box / 2.0, reach * reach};
   const Lower lower = lower_kernel();
 
-  // The atoms j < k near each k, as compressed rows over k.
-  lower_start_.resize(n + 1);
-  offsets_.assign(n + 1, 0);
-  lower_start_[0] = 0;
-  size_t used = 0;
-  Range ranges[2 * kSpan * kSpan];
-  for (size_t k = 0; k < n; ++k) {
-    const uint32_t ck = cells_.key(k);
+  // The stencil of a cell as rows along z: one run of cells, or two where the row wraps.
+  auto set_stencil = [&](uint32_t ck, Range* ranges, size_t& nr, size_t& total) {
     const size_t cz = ck % nc, cy = (ck / nc) % nc, cx = ck / (nc * nc);
-    // The stencil as rows along z: one run of cells, or two where the row wraps.
     const size_t z0 = (cz + nc - kSub) % nc, z1 = (cz + kSub) % nc;
-    size_t nr = 0;
+    nr = 0;
     for (size_t ox = 0; ox < kSpan; ++ox) {
       const size_t x = (cx + nc + ox - kSub) % nc;
       for (size_t oy = 0; oy < kSpan; ++oy) {
@@ -527,27 +513,46 @@ void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
         }
       }
     }
-    size_t total = 0;
+    total = 0;
     for (size_t q = 0; q < nr; ++q) total += ranges[q].e - ranges[q].b;
+  };
+
+  // The atoms j < k near each k, as compressed rows over k.
+  lower_start_.resize(n + 1);
+  lower_start_[0] = 0;
+  size_t used = 0;
+  Range ranges[2 * kSpan * kSpan];
+  size_t nr = 0, total = 0;
+  uint32_t last_cell = CellLists::kNoCell;
+  for (size_t k = 0; k < n; ++k) {
+    const uint32_t ck = cells_.key(k);
+    if (ck != last_cell) set_stencil(ck, ranges, nr, total);
+    last_cell = ck;
     if (lower_.size() < used + total + 8)
       lower_.resize(std::max(2 * lower_.size(), used + total + 8));
     const double xk[3] = {pos[3 * k], pos[3 * k + 1], pos[3 * k + 2]};
-    used +=
-        lower(s, static_cast<uint32_t>(k), xk, ranges, nr, lower_.data() + used, offsets_[k + 1]);
+    used += lower(s, static_cast<uint32_t>(k), xk, ranges, nr, lower_.data() + used);
     lower_start_[k + 1] = used;
   }
-
-  // The lists, and eight entries after the last that the eight-lane loads may read.
+  // The lists (counted from the rows over k), and eight entries after the last that the
+  // eight-lane loads may read.
+  offsets_.assign(n + 1, 0);
+  for (size_t q = 0; q < used; ++q) ++offsets_[size_t{lower_[q]} + 1];
   size_t longest = 0;
   for (size_t j = 0; j < n; ++j) {
     longest = std::max(longest, offsets_[j + 1]);
     offsets_[j + 1] += offsets_[j];
   }
-  partners_.assign(offsets_[n] + 8, 0);
+  partners_.resize(offsets_[n] + 8);
+  std::fill(partners_.end() - 8, partners_.end(), 0u);
   fill_.assign(offsets_.begin(), offsets_.end() - 1);
-  for (size_t k = 0; k < n; ++k)
-    for (size_t q = lower_start_[k]; q < lower_start_[k + 1]; ++q)
-      partners_[fill_[lower_[q]]++] = static_cast<uint32_t>(3 * k);
+  uint32_t* out = partners_.data();
+  size_t* fill = fill_.data();
+  const uint32_t* in = lower_.data();
+  for (size_t k = 0, q = 0; k < n; ++k) {
+    const uint32_t k3 = static_cast<uint32_t>(3 * k);
+    for (const size_t qe = lower_start_[k + 1]; q < qe; ++q) out[fill[in[q]]++] = k3;
+  }
 
   stride_ = longest + 8;
   buf_.resize(8 * stride_);
