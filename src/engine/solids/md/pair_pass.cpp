@@ -115,8 +115,8 @@ inline void terms_scalar(const PairConstants& c, Stage st, size_t from, size_t c
   }
 }
 
-size_t atom_pairs_scalar(const PairConstants& c, const double* pos, const double xj[3],
-                         const uint32_t* list, size_t m, Stage st) {
+inline size_t atom_pairs_scalar(const PairConstants& c, const double* pos, const double xj[3],
+                                const uint32_t* list, size_t m, Stage st) {
   const size_t cnt = filter_scalar(c, pos, xj, list, 0, m, st, 0);
   terms_scalar(c, st, 0, cnt);
   return cnt;
@@ -190,9 +190,9 @@ KINETRA_TARGET_AVX2 inline __m256d image4(__m256d d, __m256d box, __m256d half, 
   return _mm256_blendv_pd(r, down, _mm256_cmp_pd(d, half, _CMP_GT_OQ));
 }
 
-KINETRA_TARGET_AVX2 size_t atom_pairs_avx2(const PairConstants& c, const double* pos,
-                                           const double xj[3], const uint32_t* list, size_t m,
-                                           Stage st) {
+KINETRA_TARGET_AVX2 inline size_t atom_pairs_avx2(const PairConstants& c, const double* pos,
+                                                  const double xj[3], const uint32_t* list,
+                                                  size_t m, Stage st) {
   const __m256d box = _mm256_set1_pd(c.box);
   const __m256d half = _mm256_set1_pd(c.half_box);
   const __m256d neg_half = _mm256_set1_pd(-c.half_box);
@@ -269,9 +269,9 @@ KINETRA_TARGET_AVX512 inline __m512d load_two(const double* pos, uint32_t a, uin
   return _mm512_mask_insertf64x4(lo, 0xFF, lo, _mm256_maskz_loadu_pd(0x7, pos + b), 1);
 }
 
-KINETRA_TARGET_AVX512 size_t atom_pairs_avx512(const PairConstants& c, const double* pos,
-                                               const double xj[3], const uint32_t* list, size_t m,
-                                               Stage st) {
+KINETRA_TARGET_AVX512 inline size_t atom_pairs_avx512(const PairConstants& c, const double* pos,
+                                                      const double xj[3], const uint32_t* list,
+                                                      size_t m, Stage st) {
   const __m512d box = _mm512_set1_pd(c.box);
   const __m512d half = _mm512_set1_pd(c.half_box);
   const __m512d neg_half = _mm512_set1_pd(-c.half_box);
@@ -365,22 +365,104 @@ KINETRA_TARGET_AVX512 size_t lower_avx512(const Sorted& s, uint32_t k, const dou
 }
 #endif
 
-using AtomPairs = size_t (*)(const PairConstants&, const double*, const double*, const uint32_t*,
-                             size_t, Stage);
+// One neighbour-list step over all atoms with the per-atom kernel `pairs`: per atom j, the
+// terms of the listed partners that pass the cut-off test, then their sums in list order, as
+// the all-pairs loop forms them. Two stages: the terms of atom j + 1 are formed while those of
+// atom j are summed, so the sums never wait for the stores of the kernel that just ran. It is
+// compiled inside each level's function, with the kernel inlined.
+template <class Kernel>
+[[gnu::always_inline]] inline double list_pass(const PairConstants& c, const double* pos,
+                                               double* force, const uint32_t* partners,
+                                               const size_t* offsets, size_t n, const Stage* st) {
+  double energy = 0.0;
+  size_t cnt = 0;
+  for (size_t j = 0; j <= n; ++j) {
+    // Atom j's terms, then the sums of atom j - 1.
+    size_t next = 0;
+    if (j < n) {
+      const double xj[3] = {pos[3 * j], pos[3 * j + 1], pos[3 * j + 2]};
+      next =
+          Kernel::pairs(c, pos, xj, partners + offsets[j], offsets[j + 1] - offsets[j], st[j & 1]);
+    }
+    if (j == 0) {
+      cnt = next;
+      continue;
+    }
+    const size_t i = j - 1;
+    const Stage s = st[i & 1];
+    double fjx = force[3 * i], fjy = force[3 * i + 1], fjz = force[3 * i + 2];
+    for (size_t u = 0; u < cnt; ++u) {
+      const double gx = s.x[u], gy = s.y[u], gz = s.z[u];
+      double* fk = force + s.kept[u];
+      fk[0] += gx;
+      fk[1] += gy;
+      fk[2] += gz;
+      fjx -= gx;
+      fjy -= gy;
+      fjz -= gz;
+      energy += s.e[u];
+    }
+    force[3 * i] = fjx;
+    force[3 * i + 1] = fjy;
+    force[3 * i + 2] = fjz;
+    cnt = next;
+  }
+  return energy;
+}
+
+struct ScalarKernel {
+  static size_t pairs(const PairConstants& c, const double* pos, const double* xj,
+                      const uint32_t* list, size_t m, Stage st) {
+    return atom_pairs_scalar(c, pos, xj, list, m, st);
+  }
+};
+double pass_scalar(const PairConstants& c, const double* pos, double* force,
+                   const uint32_t* partners, const size_t* offsets, size_t n, const Stage* st) {
+  return list_pass<ScalarKernel>(c, pos, force, partners, offsets, n, st);
+}
+#if KINETRA_SIMD_X86
+struct Avx2Kernel {
+  KINETRA_TARGET_AVX2 static size_t pairs(const PairConstants& c, const double* pos,
+                                          const double* xj, const uint32_t* list, size_t m,
+                                          Stage st) {
+    return atom_pairs_avx2(c, pos, xj, list, m, st);
+  }
+};
+KINETRA_TARGET_AVX2 double pass_avx2(const PairConstants& c, const double* pos, double* force,
+                                     const uint32_t* partners, const size_t* offsets, size_t n,
+                                     const Stage* st) {
+  return list_pass<Avx2Kernel>(c, pos, force, partners, offsets, n, st);
+}
+struct Avx512Kernel {
+  KINETRA_TARGET_AVX512 static size_t pairs(const PairConstants& c, const double* pos,
+                                            const double* xj, const uint32_t* list, size_t m,
+                                            Stage st) {
+    return atom_pairs_avx512(c, pos, xj, list, m, st);
+  }
+};
+KINETRA_TARGET_AVX512 double pass_avx512(const PairConstants& c, const double* pos, double* force,
+                                         const uint32_t* partners, const size_t* offsets, size_t n,
+                                         const Stage* st) {
+  return list_pass<Avx512Kernel>(c, pos, force, partners, offsets, n, st);
+}
+#endif
+
+using Pass = double (*)(const PairConstants&, const double*, double*, const uint32_t*,
+                        const size_t*, size_t, const Stage*);
 using Lower = size_t (*)(const Sorted&, uint32_t, const double*, const Range*, size_t, uint32_t*);
 
-AtomPairs atom_pairs_kernel() {
+Pass pass_kernel() {
 #if KINETRA_SIMD_X86
   switch (simd::level()) {
     case simd::Level::kAvx512:
-      return atom_pairs_avx512;
+      return pass_avx512;
     case simd::Level::kAvx2:
-      return atom_pairs_avx2;
+      return pass_avx2;
     default:
       break;
   }
 #endif
-  return atom_pairs_scalar;
+  return pass_scalar;
 }
 
 Lower lower_kernel() {
@@ -573,46 +655,13 @@ double PairPass::compute(const LjParams& p, const std::vector<double>& pos,
   }
   if (needs_rebuild(p, pos)) rebuild(p, pos);
   used_list_ = true;
-  const PairConstants c = constants(p);
-  const size_t n = pos.size() / 3;
-  // Two stages: the terms of atom j + 1 are formed while those of atom j are summed, so the
-  // sums never wait for the stores of the kernel that just ran.
   Stage st[2];
   for (size_t h = 0; h < 2; ++h) {
     double* b = buf_.data() + 4 * stride_ * h;
     st[h] = {b, b + stride_, b + 2 * stride_, b + 3 * stride_, kept_.data() + stride_ * h};
   }
-  const AtomPairs atom_pairs = atom_pairs_kernel();
-  auto terms_of = [&](size_t j) {
-    const double xj[3] = {pos[3 * j], pos[3 * j + 1], pos[3 * j + 2]};
-    return atom_pairs(c, pos.data(), xj, partners_.data() + offsets_[j],
-                      offsets_[j + 1] - offsets_[j], st[j & 1]);
-  };
-  double energy = 0.0;
-  // Per atom j: the terms of the listed partners that pass the cut-off test, then their sums in
-  // list order, as the all-pairs loop forms them.
-  size_t next = n > 0 ? terms_of(0) : 0;
-  for (size_t j = 0; j < n; ++j) {
-    const size_t cnt = next;
-    if (j + 1 < n) next = terms_of(j + 1);
-    const Stage& s = st[j & 1];
-    double fjx = force[3 * j], fjy = force[3 * j + 1], fjz = force[3 * j + 2];
-    for (size_t u = 0; u < cnt; ++u) {
-      const double gx = s.x[u], gy = s.y[u], gz = s.z[u];
-      double* fk = &force[s.kept[u]];
-      fk[0] += gx;
-      fk[1] += gy;
-      fk[2] += gz;
-      fjx -= gx;
-      fjy -= gy;
-      fjz -= gz;
-      energy += s.e[u];
-    }
-    force[3 * j] = fjx;
-    force[3 * j + 1] = fjy;
-    force[3 * j + 2] = fjz;
-  }
-  return energy;
+  return pass_kernel()(constants(p), pos.data(), force.data(), partners_.data(), offsets_.data(),
+                       pos.size() / 3, st);
 }
 
 }  // namespace kinetra::solids::md
