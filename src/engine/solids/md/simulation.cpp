@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/common/cancel.hpp"
+#include "engine/common/simd.hpp"
 #include "engine/solids/grow.hpp"
 
 namespace kinetra::solids::md {
@@ -38,6 +39,23 @@ size_t PyMdSimulation::add_atom(const Vec3& position, const Vec3& velocity, uint
 }
 
 namespace {
+// Per coordinate: the first half kick, the drift and the wrap into the box; the force is
+// cleared for the pair pass. Each coordinate's operations are independent of the others'.
+[[gnu::always_inline]] inline void kick_drift_body(double* pos, double* vel, double* force,
+                                                   size_t n3, double w, double dt, double box) {
+  for (size_t i = 0; i < n3; ++i) {
+    vel[i] = vel[i] + 0.5 * force[i] * w * dt;
+    double x = pos[i] + vel[i] * dt;
+    if (box > 0.0 && std::isfinite(x)) x = x - std::floor(x / box) * box;
+    pos[i] = x;
+    force[i] = 0.0;
+  }
+}
+KINETRA_SIMD_DISPATCH(void, kick_drift, kick_drift_body,
+                      (double* pos, double* vel, double* force, size_t n3, double w, double dt,
+                       double box),
+                      (pos, vel, force, n3, w, dt, box))
+
 std::optional<Vec3> vec_at(const std::vector<double>& v, size_t i) {
   if (i >= v.size() / 3) return std::nullopt;
   return Vec3{v[3 * i], v[3 * i + 1], v[3 * i + 2]};
@@ -79,13 +97,7 @@ void PyMdSimulation::step(double dt) {
     const double m = config_.particle_mass;
     const double w = m > 0.0 ? 1.0 / m : 0.0;
     const double box = config_.box_size;
-    for (size_t i = 0; i < n3; ++i) vel_[i] = vel_[i] + 0.5 * force_[i] * w * dt;
-    for (size_t i = 0; i < n3; ++i) {
-      double x = pos_[i] + vel_[i] * dt;
-      if (box > 0.0 && std::isfinite(x)) x = x - std::floor(x / box) * box;
-      pos_[i] = x;
-    }
-    for (double& f : force_) f = 0.0;
+    kick_drift(pos_.data(), vel_.data(), force_.data(), n3, w, dt, box);
     const LjParams params{box, config_.lj_epsilon, config_.lj_sigma, config_.cutoff};
     potential_energy_ = pairs_.compute(params, pos_, force_);
     for (size_t i = 0; i < n3; ++i) vel_[i] = vel_[i] + 0.5 * force_[i] * w * dt;
