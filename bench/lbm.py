@@ -3,7 +3,9 @@
 Memory-bound scenes (both population sets far beyond the last-level cache): D2Q9
 `lbm.PyLbmSimulation` at 1024^2 (periodic, body force 1e-5 along x, one circular obstacle of
 radius 64), the world's fully periodic `world.PyLbmGrid` at 1024^2 (same force), and D3Q19
-`lbm.PyLbm3dSimulation` at 96^3 (periodic, body force, one wall plane), viscosity 0.02. Each is
+`lbm.PyLbm3dSimulation` at 96^3 (periodic, body force, one wall plane), viscosity 0.02; and the
+world grid at widths that are not whole 8-double vectors (1020: rows in 4-double vectors, 1023:
+scalar rows), which run without realigned streaming stores at the widest level. Each is
 given as a share of the limit of a one-pass step, measured in the same run by the driver
 bench/cpp/lbm.cpp (build/benchdriver_lbm; KINETRA_BUILD_DIR names another build directory): a
 copy of the same number of cells plane to plane, all 9 or 19 planes live, with streaming stores
@@ -294,28 +296,42 @@ def engine_driver(samples):
     return cases
 
 
+def grid_wh(w, h):
+    cfg = world.PyLbmConfig(w, h, NU)
+    cfg.body_force = [FORCE, 0.0]
+    return world.PyLbmGrid(cfg)
+
+
 def memory_bound(rounds=3):
     sim2, (g, _), sim3 = d2q9(1024), grid(1024), d3q19(96)
-    scenes = [("lbm.PyLbmSimulation", "1024^2", 9, sim2.run, 1024 ** 2, 10, 0.8),
-              ("world.PyLbmGrid", "1024^2", 9, grid_run(g), 1024 ** 2, 10, 0.8),
-              ("lbm.PyLbm3dSimulation", "96^3", 19, sim3.run, 96 ** 3, 4, 0.7)]
+    g4, g1 = grid_wh(1020, 1024), grid_wh(1023, 1024)
+    # (class, size, planes, run, cells, steps, goal, the driver's case of the same scene)
+    scenes = [("lbm.PyLbmSimulation", "1024^2", 9, sim2.run, 1024 ** 2, 10, 0.8,
+               "lbm.PyLbmSimulation"),
+              ("world.PyLbmGrid", "1024^2", 9, grid_run(g), 1024 ** 2, 10, 0.8, "world.PyLbmGrid"),
+              ("lbm.PyLbm3dSimulation", "96^3", 19, sim3.run, 96 ** 3, 4, 0.7,
+               "lbm.PyLbm3dSimulation"),
+              # Rows that are not whole 8-double vectors: 4-double vectors, and scalar rows.
+              ("world.PyLbmGrid", "1020x1024", 9, grid_run(g4), 1020 * 1024, 10, "", None),
+              ("world.PyLbmGrid", "1023x1024", 9, grid_run(g1), 1023 * 1024, 10, "", None)]
     # Rounds of the driver and the Python samples in turns; the best of each over all rounds.
     driver, rate = {}, {}
     for _ in range(rounds):
         cases = engine_driver(3)
         for key, (cells, t) in (cases or {}).items():
             driver[key] = max(driver.get(key, 0.0), cells / t / 1e6)
-        for name, _, _, run, cells, steps, _ in scenes:
-            rate[name] = max(rate.get(name, 0.0), mlups(run, cells, steps, 3))
+        for name, size, _, run, cells, steps, _, _ in scenes:
+            rate[name, size] = max(rate.get((name, size), 0.0), mlups(run, cells, steps, 3))
     rows = []
-    for name, size, q, _, _, _, goal in scenes:
+    nan = float("nan")
+    for name, size, q, _, _, _, goal, cxx in scenes:
+        r = rate[name, size]
         if not driver:
-            rows.append((name, size, rate[name], float("nan"), float("nan"), float("nan"),
-                         float("nan"), goal))
+            rows.append((name, size, r, nan, nan, nan, nan, goal))
             continue
         limit = max(driver[f"copy {q}"], driver[f"copy+prefetch {q}"])
-        rows.append((name, size, rate[name], rate[name] / limit, driver[name],
-                     driver[name] / limit, limit, goal))
+        c = driver[cxx] if cxx else nan
+        rows.append((name, size, r, r / limit, c, c / limit, limit, goal))
     print("memory-bound: share of the limit, a plane-to-plane copy with streaming stores in the "
           "same run" + ("" if driver else " (benchdriver_lbm not built)"))
     table(["class", "size", "MLUPS", "share", "C++ MLUPS", "C++ share", "limit MLUPS", "goal"],
