@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "engine/common/simd.hpp"
 #include "engine/world/contact_pair.hpp"
 
 namespace kinetra::world {
@@ -40,10 +42,12 @@ constexpr uint32_t kUnrolled = 4;     // entries of a row tested without a loop
 constexpr size_t kSweepBodiesPerContact =
     4;  // the sweep runs below one contact per this many bodies
 
+/// floor((x - o) * inv_s) clamped to [0, n - 1]: below 0 (or NaN) and from n on, the floor
+/// lies outside, and in between it is the truncation.
 int64_t coord(double x, double o, double inv_s, int64_t n) {
-  const double u = std::floor((x - o) * inv_s);
+  const double u = (x - o) * inv_s;
   if (!(u >= 0.0)) return 0;
-  if (u > static_cast<double>(n - 1)) return n - 1;
+  if (u >= static_cast<double>(n)) return n - 1;
   return static_cast<int64_t>(u);
 }
 
@@ -209,46 +213,71 @@ size_t ContactGrid::rows_around(int32_t cell, uint32_t* ranges, bool* extras) co
 
 namespace {
 
-/// Calls hit(q) for each entry q in [lo, hi) whose sphere overlaps pa, in order. The first
-/// entries are tested without branches (rows are short and of varying length, and loops over
-/// them mispredict their exits); this reads up to kUnrolled entries past hi.
-template <class Hit>
-[[gnu::always_inline]] inline uint64_t overlaps_in(const std::array<double, 4>* entry,
-                                                   const std::array<double, 4>& pa, uint32_t lo,
-                                                   uint32_t hi, Hit&& hit) {
-  auto test = [&](uint32_t q) {
-    const double dx = entry[q][0] - pa[0], dy = entry[q][1] - pa[1], dz = entry[q][2] - pa[2];
-    const double rs = pa[3] + entry[q][3];
-    return dx * dx + dy * dy + dz * dz < rs * rs;
-  };
-  const uint32_t len = hi - lo;
-  const unsigned found = (test(lo) & (len > 0)) | (test(lo + 1) & (len > 1)) << 1 |
-                         (test(lo + 2) & (len > 2)) << 2 | (test(lo + 3) & (len > 3)) << 3;
-  if (found) {
-    for (uint32_t j = 0; j < kUnrolled; ++j) {
-      if (found >> j & 1) hit(lo + j);
-    }
-  }
-  for (uint32_t q = lo + kUnrolled; q < hi; ++q) {
-    if (test(q)) hit(q);
-  }
-  return len;
+typedef double V4 __attribute__((vector_size(4 * sizeof(double))));
+typedef long long M4 __attribute__((vector_size(4 * sizeof(double))));
+using Entry = std::array<double, 4>;
+
+typedef long long M2 __attribute__((vector_size(2 * sizeof(long long))));
+typedef uint32_t U4 __attribute__((vector_size(4 * sizeof(uint32_t))));
+typedef int32_t I4 __attribute__((vector_size(4 * sizeof(int32_t))));
+
+/// Lane j of a mask (all ones or zero) as bit j.
+[[gnu::always_inline]] inline unsigned bits_of(M4 hit) {
+  const M4 w = hit & M4{1, 2, 4, 8};
+  const M2 h = __builtin_shufflevector(w, w, 0, 1) | __builtin_shufflevector(w, w, 2, 3);
+  return static_cast<unsigned>(h[0] | h[1]);
 }
 
-}  // namespace
+/// Bit j set when entry e[j] (j < min(len, 4)) overlaps pa. Four entries at a time, turned
+/// into four lanes of x, y, z and r; each lane does the scalar test's arithmetic (plain IEEE
+/// operations in the same order), so it finds the pairs that the scalar test finds. Reads four
+/// entries whatever len is.
+[[gnu::always_inline]] inline unsigned overlap_bits4(const Entry* e, const Entry& pa,
+                                                     uint32_t len) {
+  V4 e0, e1, e2, e3;
+  std::memcpy(&e0, e[0].data(), sizeof e0);
+  std::memcpy(&e1, e[1].data(), sizeof e1);
+  std::memcpy(&e2, e[2].data(), sizeof e2);
+  std::memcpy(&e3, e[3].data(), sizeof e3);
+  const V4 t0 = __builtin_shufflevector(e0, e1, 0, 4, 2, 6);  // x0 x1 z0 z1
+  const V4 t1 = __builtin_shufflevector(e0, e1, 1, 5, 3, 7);  // y0 y1 r0 r1
+  const V4 t2 = __builtin_shufflevector(e2, e3, 0, 4, 2, 6);
+  const V4 t3 = __builtin_shufflevector(e2, e3, 1, 5, 3, 7);
+  const V4 x = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  const V4 z = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  const V4 y = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  const V4 r = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+  const V4 dx = x - pa[0], dy = y - pa[1], dz = z - pa[2];
+  const V4 rs = pa[3] + r;
+  const V4 lane = {0.0, 1.0, 2.0, 3.0};
+  return bits_of((dx * dx + dy * dy + dz * dz < rs * rs) & (lane < static_cast<double>(len)));
+}
 
-void ContactGrid::sweep() {
-  const size_t m = handle_.size();
-  first_.assign(m, static_cast<uint32_t>(m));
-  stale_.assign(m, 0);
-  const uint32_t nx = static_cast<uint32_t>(shape_.nx), ny = static_cast<uint32_t>(shape_.ny),
-                 nz = static_cast<uint32_t>(shape_.nz);
-  const uint32_t* start = cells_.starts();
-  const uint32_t* number = number_.data();
-  const std::array<double, 4>* entry = entry_.data();
+/// The same over the structure-of-arrays copy, from entry q on.
+[[gnu::always_inline]] inline unsigned overlap_bits4(const double* sx, const double* sy,
+                                                     const double* sz, const double* sr, uint32_t q,
+                                                     const Entry& pa, uint32_t len) {
+  V4 x, y, z, r;
+  std::memcpy(&x, sx + q, sizeof x);
+  std::memcpy(&y, sy + q, sizeof y);
+  std::memcpy(&z, sz + q, sizeof z);
+  std::memcpy(&r, sr + q, sizeof r);
+  const V4 dx = x - pa[0], dy = y - pa[1], dz = z - pa[2];
+  const V4 rs = pa[3] + r;
+  const V4 lane = {0.0, 1.0, 2.0, 3.0};
+  return bits_of((dx * dx + dy * dy + dz * dz < rs * rs) & (lane < static_cast<double>(len)));
+}
+
+/// Each pair of neighbouring cells once: the cell itself (later entries), then the 13 cells
+/// after it in (z, y, x) order, as up to five runs of adjacent cells. Lowers first[lo] to hi
+/// for each overlapping pair of bodies lo < hi; returns the pairs tested.
+[[gnu::always_inline]] inline uint64_t sweep_body(uint32_t nx, uint32_t ny, uint32_t nz,
+                                                  const uint32_t* start, const uint32_t* number,
+                                                  const double* sx, const double* sy,
+                                                  const double* sz, const double* sr,
+                                                  uint32_t* first) {
+  // No lambdas here: they would be compiled for the baseline level and called.
   uint64_t tests = 0;
-  // Each pair of neighbouring cells once: the cell itself (later entries), then the 13 cells
-  // after it in (z, y, x) order, as up to five runs of adjacent cells.
   for (uint32_t z = 0; z < nz; ++z) {
     for (uint32_t y = 0; y < ny; ++y) {
       const size_t row = static_cast<size_t>(z) * ny + y;
@@ -257,49 +286,130 @@ void ContactGrid::sweep() {
         const uint32_t s = start[c], e = start[c + 1];
         if (s == e) continue;
         const uint32_t x0 = x > 0 ? x - 1 : 0, x1 = x + 1 < nx ? x + 1 : x;
-        uint32_t runs[8];
-        size_t nruns = 0;
-        auto run_of = [&](uint32_t zz, uint32_t yy) {
-          const size_t r = static_cast<size_t>(zz) * ny + yy;
-          runs[2 * nruns] = start[r * nx + x0];
-          runs[2 * nruns + 1] = start[r * nx + x1 + 1];
-          ++nruns;
-        };
-        if (y + 1 < ny) run_of(z, y + 1);
-        if (z + 1 < nz) {
-          for (uint32_t yy = y > 0 ? y - 1 : 0; yy <= y + 1 && yy < ny; ++yy) run_of(z + 1, yy);
+        // runs[0] is this cell (from the entry after q) and the next; then the rows after.
+        uint32_t runs[10];
+        size_t nruns = 1;
+        runs[1] = start[c + (x + 1 < nx ? 2 : 1)];
+        const uint32_t y0 = y > 0 ? y - 1 : 0;
+        for (uint32_t zz = z; zz <= z + 1 && zz < nz; ++zz) {
+          for (uint32_t yy = zz == z ? y + 1 : y0; yy <= y + 1 && yy < ny; ++yy) {
+            const size_t r = static_cast<size_t>(zz) * ny + yy;
+            runs[2 * nruns] = start[r * nx + x0];
+            runs[2 * nruns + 1] = start[r * nx + x1 + 1];
+            ++nruns;
+          }
         }
-        const uint32_t own_end = start[c + (x + 1 < nx ? 2 : 1)];  // this cell and the next
         for (uint32_t q = s; q < e; ++q) {
           const uint32_t kq = number[q];
-          auto hit = [&](uint32_t p) {
-            const uint32_t kp = number[p];
-            const uint32_t lo = std::min(kq, kp), hi = std::max(kq, kp);
-            first_[lo] = std::min(first_[lo], hi);
-          };
-          tests += overlaps_in(entry, entry[q], q + 1, own_end, hit);
+          const Entry pq{sx[q], sy[q], sz[q], sr[q]};
+          runs[0] = q + 1;
           for (size_t i = 0; i < nruns; ++i) {
-            tests += overlaps_in(entry, entry[q], runs[2 * i], runs[2 * i + 1], hit);
+            const uint32_t lo = runs[2 * i], hi = runs[2 * i + 1];
+            tests += hi - lo;
+            for (uint32_t p = lo; p < hi || p == lo; p += kUnrolled) {
+              unsigned bits = overlap_bits4(sx, sy, sz, sr, p, pq, hi - p);
+              while (bits) {
+                const uint32_t kp = number[p + static_cast<uint32_t>(__builtin_ctz(bits))];
+                const uint32_t lo_k = std::min(kq, kp), hi_k = std::max(kq, kp);
+                first[lo_k] = std::min(first[lo_k], hi_k);
+                bits &= bits - 1;
+              }
+            }
           }
         }
       }
     }
   }
-  tests_ += tests;
+  return tests;
+}
+
+KINETRA_SIMD_DISPATCH(uint64_t, sweep_pairs, sweep_body,
+                      (uint32_t nx, uint32_t ny, uint32_t nz, const uint32_t* start,
+                       const uint32_t* number, const double* sx, const double* sy, const double* sz,
+                       const double* sr, uint32_t* first),
+                      (nx, ny, nz, start, number, sx, sy, sz, sr, first))
+
+/// The lowest body number above `last` and below `best` among the entries of the given ranges
+/// that overlap pa, or `best`; adds the entries above `last` to *tests.
+[[gnu::always_inline]] inline size_t lowest_in_ranges_body(const Entry* entry,
+                                                           const uint32_t* number,
+                                                           const uint32_t* ranges, size_t n,
+                                                           const Entry& pa, size_t last,
+                                                           size_t best, uint64_t* tests) {
+  uint64_t above = 0;
+  const U4 lane = {0, 1, 2, 3};
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t lo = ranges[2 * i], hi = ranges[2 * i + 1];
+    for (uint32_t q = lo; q < hi || q == lo; q += kUnrolled) {
+      U4 k;
+      std::memcpy(&k, number + q, sizeof k);
+      const I4 live = (k > static_cast<uint32_t>(last)) & (lane < hi - q);
+      const I4 h = live + __builtin_shufflevector(live, live, 2, 3, 0, 1);
+      above -= static_cast<uint64_t>(static_cast<int64_t>(h[0] + h[1]));
+      unsigned bits = overlap_bits4(entry + q, pa, hi - q);
+      while (bits) {
+        const size_t k = number[q + static_cast<uint32_t>(__builtin_ctz(bits))];
+        if (k > last && k < best) best = k;
+        bits &= bits - 1;
+      }
+    }
+  }
+  *tests += above;
+  return best;
+}
+
+KINETRA_SIMD_DISPATCH(size_t, lowest_in_ranges, lowest_in_ranges_body,
+                      (const Entry* entry, const uint32_t* number, const uint32_t* ranges, size_t n,
+                       const Entry& pa, size_t last, size_t best, uint64_t* tests),
+                      (entry, number, ranges, n, pa, last, best, tests))
+
+/// Marks stale each body k, a < k < b, of the given ranges whose overlap with b differs
+/// between b's place now and its place at the sweep: only those would search differently.
+[[gnu::always_inline]] inline void mark_changed_body(const Entry* entry, const uint32_t* number,
+                                                     const uint32_t* ranges, size_t n,
+                                                     const Entry& now, const Entry& then, size_t a,
+                                                     size_t b, uint8_t* stale) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t lo = ranges[2 * i], hi = ranges[2 * i + 1];
+    for (uint32_t q = lo; q < hi; q += kUnrolled) {
+      unsigned bits =
+          overlap_bits4(entry + q, now, hi - q) ^ overlap_bits4(entry + q, then, hi - q);
+      while (bits) {
+        const size_t k = number[q + static_cast<uint32_t>(__builtin_ctz(bits))];
+        if (k > a && k < b) stale[k] = 1;
+        bits &= bits - 1;
+      }
+    }
+  }
+}
+
+KINETRA_SIMD_DISPATCH(void, mark_changed, mark_changed_body,
+                      (const Entry* entry, const uint32_t* number, const uint32_t* ranges, size_t n,
+                       const Entry& now, const Entry& then, size_t a, size_t b, uint8_t* stale),
+                      (entry, number, ranges, n, now, then, a, b, stale))
+
+}  // namespace
+
+void ContactGrid::sweep() {
+  const size_t m = handle_.size();
+  first_.assign(m, static_cast<uint32_t>(m));
+  stale_.assign(m, 0);
+  // The sweep reads every entry in order: a structure-of-arrays copy serves it best.
+  for (auto* v : {&sx_, &sy_, &sz_, &sr_}) v->resize(entry_.size());
+  for (size_t q = 0; q < entry_.size(); ++q) {
+    sx_[q] = entry_[q][0], sy_[q] = entry_[q][1], sz_[q] = entry_[q][2], sr_[q] = entry_[q][3];
+  }
+  tests_ += sweep_pairs(static_cast<uint32_t>(shape_.nx), static_cast<uint32_t>(shape_.ny),
+                        static_cast<uint32_t>(shape_.nz), cells_.starts(), number_.data(),
+                        sx_.data(), sy_.data(), sz_.data(), sr_.data(), first_.data());
 }
 
 void ContactGrid::mark_between(int32_t cell, size_t a, size_t b) {
   uint32_t ranges[18];
   bool extras;
   const size_t n = rows_around(cell, ranges, &extras);
-  const uint32_t* number = number_.data();
-  uint8_t* stale = stale_.data();
-  for (size_t i = 0; i < n; ++i) {
-    for (uint32_t q = ranges[2 * i]; q < ranges[2 * i + 1]; ++q) {
-      const size_t k = number[q];
-      stale[k] |= static_cast<uint8_t>((k > a) & (k < b));
-    }
-  }
+  mark_changed(entry_.data(), number_.data(), ranges, n, entry_[body_entry_[b]],
+               Entry{px_[b], py_[b], pz_[b], r_[b]}, a, b, stale_.data());
 }
 
 size_t ContactGrid::partner(size_t a, int32_t cell, size_t last) {
@@ -312,28 +422,7 @@ size_t ContactGrid::partner(size_t a, int32_t cell, size_t last) {
   const std::array<double, 4>* entry = entry_.data();
   size_t best = m;
   uint64_t tests = 0;
-  for (size_t i = 0; i < nranges; ++i) {
-    // Without branches for the first four entries of a row (most rows have no more): about half
-    // the entries come before a, in no predictable pattern, and short loops of varying length
-    // mispredict their exits.
-    const uint32_t q0 = ranges[2 * i], len = ranges[2 * i + 1] - q0;
-    auto one = [&](uint32_t q, bool valid) {
-      const size_t k = number[q];
-      const double dx = entry[q][0] - pa[0], dy = entry[q][1] - pa[1], dz = entry[q][2] - pa[2];
-      const double rs = pa[3] + entry[q][3];
-      const bool above = valid & (k > last);
-      tests += above;
-      const bool hit = above & (k < best) & (dx * dx + dy * dy + dz * dz < rs * rs);
-      best = hit ? k : best;
-    };
-    one(q0, len > 0);
-    one(q0 + 1, len > 1);
-    one(q0 + 2, len > 2);
-    one(q0 + 3, len > 3);
-    if (len > kUnrolled) {
-      for (uint32_t q = q0 + kUnrolled; q < q0 + len; ++q) one(q, true);
-    }
-  }
+  best = lowest_in_ranges(entry, number, ranges, nranges, pa, last, best, &tests);
   auto test = [&](uint32_t k) {
     ++tests;
     const auto& pk = entry[body_entry_[k]];
@@ -370,10 +459,11 @@ size_t ContactGrid::partner(size_t a, int32_t cell, size_t last) {
   return best;
 }
 
-// A body that is not stale at its turn sees, in its neighbourhood, only bodies above it that
-// have not moved since the build (any that moved marked it), and has not moved itself: its
-// first search would meet exactly what the sweep met, so its first grid partner is first_.
-// Only the large bodies, which move without marking, are tested again.
+// A body that is not stale at its turn has not moved since the sweep, and each body above it
+// that has moved overlaps it now exactly when it did at the sweep: a move that changed that
+// marked it (the body was next to the mover's cell before or after that move). So its first
+// search would find what the sweep found, first_. Only the large bodies, which stay out of the
+// sweep, are tested again.
 void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldContact>& out) {
   const size_t m = handle_.size();
   const size_t contacts_before = out.size();

@@ -49,7 +49,8 @@ class ContactGrid {
   /// Tests every pair of neighbouring bodies once, at the positions of the build, for each
   /// body's lowest overlapping partner above it (first_).
   void sweep();
-  /// Marks stale the bodies numbered between a and b in the cells around `cell`.
+  /// Marks stale the bodies numbered between a and b in the cells around `cell` whose overlap
+  /// with b changed since the sweep (b has just moved).
   void mark_between(int32_t cell, size_t a, size_t b);
   /// The lowest body above `last` that overlaps body a (in cell `cell`) at the current
   /// positions, among a's grid neighbours, the bodies chained into them and the large ones;
@@ -73,8 +74,9 @@ class ContactGrid {
   CellLists cells_;
   std::vector<std::array<double, 4>> entry_;  // x, y, z, r per entry
   std::vector<uint32_t> number_;              // body number per entry (0: voided)
-  // A body is stale once it, or a body above it in its neighbourhood, has moved since the
-  // build; for the others, first_ still answers the first search (see run).
+  std::vector<double> sx_, sy_, sz_, sr_;     // entry_ at the sweep, as structure of arrays
+  // A body is stale once it has moved since the sweep, or a body above it has moved into or
+  // out of overlap with it; for the others, first_ still answers the first search (see run).
   std::vector<uint32_t> first_;
   std::vector<uint8_t> stale_;
   size_t contacts_last_ = 0;  // contacts of the last grid step
