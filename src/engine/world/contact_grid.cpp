@@ -164,6 +164,7 @@ bool ContactGrid::build(ContactPath path) {
   }
   extra_head_.assign(ncells, -1);
   row_has_extra_.assign(static_cast<size_t>(dims[1] * dims[2]), 0);
+  extra_bits_.assign(ncells / 64 + 1, 0);
   extra_nodes_.clear();
   return true;
 }
@@ -187,6 +188,7 @@ void ContactGrid::relocate(size_t k) {
   extra_nodes_.push_back({static_cast<uint32_t>(k), moves, extra_head_[uc]});
   extra_head_[uc] = static_cast<int32_t>(extra_nodes_.size() - 1);
   row_has_extra_[uc / static_cast<size_t>(shape_.nx)] = 1;
+  extra_bits_[uc / 64] |= uint64_t{1} << (uc % 64);
 }
 
 size_t ContactGrid::rows_around(int32_t cell, uint32_t* ranges, bool* extras) const {
@@ -412,9 +414,11 @@ void ContactGrid::mark_between(int32_t cell, size_t a, size_t b) {
                Entry{px_[b], py_[b], pz_[b], r_[b]}, a, b, stale_.data());
 }
 
-size_t ContactGrid::partner(size_t a, int32_t cell, size_t last) {
+size_t ContactGrid::partner(const Slots& slots, size_t a, int32_t cell, size_t last) {
   const size_t m = handle_.size();
-  const auto pa = entry_[body_entry_[a]];
+  // a's entry holds its body's position: read it from the records, which a walks in order.
+  const Vec3& p = slots[handle_[a]]->position;
+  const Entry pa{p[0], p[1], p[2], r_[a]};
   uint32_t ranges[18];
   bool extras;
   const size_t nranges = rows_around(cell, ranges, &extras);
@@ -440,6 +444,7 @@ size_t ContactGrid::partner(size_t a, int32_t cell, size_t last) {
         if (!row_has_extra_[row]) continue;
         for (int64_t x = x0; x <= x1; ++x) {
           const size_t c = row * static_cast<size_t>(g.nx) + static_cast<size_t>(x);
+          if (!(extra_bits_[c / 64] >> (c % 64) & 1)) continue;
           for (int32_t e = extra_head_[c]; e >= 0;) {
             const ExtraNode& node = extra_nodes_[static_cast<size_t>(e)];
             if (node.body > last && node.body < best && node.moves == body_moves_[node.body]) {
@@ -477,11 +482,13 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     stale_.assign(m, 1);
   }
   auto resolve = [&](size_t a, size_t b) {
-    const auto pa = entry_[body_entry_[a]], pb = entry_[body_entry_[b]];
-    const double dx = pb[0] - pa[0], dy = pb[1] - pa[1], dz = pb[2] - pa[2];
+    // a's record is at hand (a walks the records in order), b's entry was just searched.
     InternalBody& A = *slots[handle_[a]];
     InternalBody& B = *slots[handle_[b]];
-    resolve_pair(A, B, handle_[a], handle_[b], pa[3], pb[3], Vec3{dx, dy, dz},
+    const Vec3 pa = A.position;
+    const auto pb = entry_[body_entry_[b]];
+    const double dx = pb[0] - pa[0], dy = pb[1] - pa[1], dz = pb[2] - pa[2];
+    resolve_pair(A, B, handle_[a], handle_[b], r_[a], pb[3], Vec3{dx, dy, dz},
                  dx * dx + dy * dy + dz * dz, dt, beta, out);
     set_position(a, A.position);
     set_position(b, B.position);
@@ -523,13 +530,13 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
         if (dx * dx + dy * dy + dz * dz < rs * rs) b = k;
       }
     } else {
-      b = partner(a, cell, a);
+      b = partner(slots, a, cell, a);
     }
     while (b != m) {
       resolve(a, b);
       cell = body_cell_[a];
       if (cell < 0) break;
-      b = partner(a, cell, b);
+      b = partner(slots, a, cell, b);
     }
   }
   pair_tests = tests_;

@@ -55,7 +55,7 @@ class ContactGrid {
   /// The lowest body above `last` that overlaps body a (in cell `cell`) at the current
   /// positions, among a's grid neighbours, the bodies chained into them and the large ones;
   /// m when there is none.
-  size_t partner(size_t a, int32_t cell, size_t last);
+  size_t partner(const Slots& slots, size_t a, int32_t cell, size_t last);
   /// Follows body k into the cell its position now lies in.
   void relocate(size_t k);
   void set_position(size_t k, const Vec3& p);
@@ -85,6 +85,7 @@ class ContactGrid {
   std::vector<uint32_t> body_entry_;  // entry of each body
   std::vector<int32_t> extra_head_;
   std::vector<uint8_t> row_has_extra_;  // per row of cells along x
+  std::vector<uint64_t> extra_bits_;    // per cell: small enough to stay in cache
   std::vector<ExtraNode> extra_nodes_;
   std::vector<double> radius_sorted_;
   std::vector<uint32_t> large_;  // bodies tested against all others instead of through the grid
