@@ -147,7 +147,7 @@ bool ContactGrid::build(ContactPath path) {
   });
   body_moves_.assign(m, 0);
   body_entry_.resize(m);
-  // Rows are read a few entries past their end (see partner).
+  // Blocks of four read up to three entries past the end of a row.
   entry_.resize(m + kUnrolled);
   number_.assign(m + kUnrolled, 0);
   const uint32_t* items = cells_.items();
@@ -217,7 +217,7 @@ namespace {
 
 typedef double V4 __attribute__((vector_size(4 * sizeof(double))));
 typedef long long M4 __attribute__((vector_size(4 * sizeof(double))));
-using Entry = std::array<double, 4>;
+using Entry = ContactGrid::Entry;
 
 typedef long long M2 __attribute__((vector_size(2 * sizeof(long long))));
 typedef uint32_t U4 __attribute__((vector_size(4 * sizeof(uint32_t))));
@@ -331,39 +331,35 @@ KINETRA_SIMD_DISPATCH(uint64_t, sweep_pairs, sweep_body,
                        const double* sr, uint32_t* first),
                       (nx, ny, nz, start, number, sx, sy, sz, sr, first))
 
-/// The lowest body number above `last` and below `best` among the entries of the given ranges
-/// that overlap pa, or `best`; adds the entries above `last` to *tests.
-[[gnu::always_inline]] inline size_t lowest_in_ranges_body(const Entry* entry,
-                                                           const uint32_t* number,
-                                                           const uint32_t* ranges, size_t n,
-                                                           const Entry& pa, size_t last,
-                                                           size_t best, uint64_t* tests) {
-  uint64_t above = 0;
-  const U4 lane = {0, 1, 2, 3};
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t lo = ranges[2 * i], hi = ranges[2 * i + 1];
-    for (uint32_t q = lo; q < hi || q == lo; q += kUnrolled) {
-      U4 k;
-      std::memcpy(&k, number + q, sizeof k);
-      const I4 live = (k > static_cast<uint32_t>(last)) & (lane < hi - q);
-      const I4 h = live + __builtin_shufflevector(live, live, 2, 3, 0, 1);
-      above -= static_cast<uint64_t>(static_cast<int64_t>(h[0] + h[1]));
-      unsigned bits = overlap_bits4(entry + q, pa, hi - q);
-      while (bits) {
-        const size_t k = number[q + static_cast<uint32_t>(__builtin_ctz(bits))];
-        if (k > last && k < best) best = k;
-        bits &= bits - 1;
-      }
-    }
+/// The lowest candidate number above `last` whose sphere overlaps pa, or `none`. Four at a
+/// time, the lanes keeping the lowest hit each saw; the candidate arrays are padded to four.
+[[gnu::always_inline]] inline double lowest_candidate_body(const double* ck, const double* cx,
+                                                           const double* cy, const double* cz,
+                                                           const double* cr, size_t n,
+                                                           const Entry& pa, double last,
+                                                           double none) {
+  V4 low = V4{} + none;
+  for (size_t q = 0; q < n; q += kUnrolled) {
+    V4 k, x, y, z, r;
+    std::memcpy(&k, ck + q, sizeof k);
+    std::memcpy(&x, cx + q, sizeof x);
+    std::memcpy(&y, cy + q, sizeof y);
+    std::memcpy(&z, cz + q, sizeof z);
+    std::memcpy(&r, cr + q, sizeof r);
+    const V4 dx = x - pa[0], dy = y - pa[1], dz = z - pa[2];
+    const V4 rs = pa[3] + r;
+    const M4 hit = (dx * dx + dy * dy + dz * dz < rs * rs) & (k > last) & (k < low);
+    low = hit ? k : low;
   }
-  *tests += above;
-  return best;
+  const double lo01 = low[0] < low[1] ? low[0] : low[1];
+  const double lo23 = low[2] < low[3] ? low[2] : low[3];
+  return lo01 < lo23 ? lo01 : lo23;
 }
 
-KINETRA_SIMD_DISPATCH(size_t, lowest_in_ranges, lowest_in_ranges_body,
-                      (const Entry* entry, const uint32_t* number, const uint32_t* ranges, size_t n,
-                       const Entry& pa, size_t last, size_t best, uint64_t* tests),
-                      (entry, number, ranges, n, pa, last, best, tests))
+KINETRA_SIMD_DISPATCH(double, lowest_candidate, lowest_candidate_body,
+                      (const double* ck, const double* cx, const double* cy, const double* cz,
+                       const double* cr, size_t n, const Entry& pa, double last, double none),
+                      (ck, cx, cy, cz, cr, n, pa, last, none))
 
 /// Marks stale each body k, a < k < b, of the given ranges whose overlap with b differs
 /// between b's place now and its place at the sweep: only those would search differently.
@@ -414,26 +410,30 @@ void ContactGrid::mark_between(int32_t cell, size_t a, size_t b) {
                Entry{px_[b], py_[b], pz_[b], r_[b]}, a, b, stale_.data());
 }
 
-size_t ContactGrid::partner(const Slots& slots, size_t a, int32_t cell, size_t last) {
-  const size_t m = handle_.size();
-  // a's entry holds its body's position: read it from the records, which a walks in order.
-  const Vec3& p = slots[handle_[a]]->position;
-  const Entry pa{p[0], p[1], p[2], r_[a]};
+void ContactGrid::gather(size_t a, int32_t cell) {
   uint32_t ranges[18];
   bool extras;
   const size_t nranges = rows_around(cell, ranges, &extras);
-  const uint32_t* number = number_.data();
-  const std::array<double, 4>* entry = entry_.data();
-  size_t best = m;
-  uint64_t tests = 0;
-  best = lowest_in_ranges(entry, number, ranges, nranges, pa, last, best, &tests);
-  auto test = [&](uint32_t k) {
-    ++tests;
-    const auto& pk = entry[body_entry_[k]];
-    const double dx = pk[0] - pa[0], dy = pk[1] - pa[1], dz = pk[2] - pa[2];
-    const double rs = pa[3] + pk[3];
-    if (dx * dx + dy * dy + dz * dz < rs * rs) best = k;
+  size_t most = large_.size() + kUnrolled;
+  for (size_t i = 0; i < nranges; ++i) most += ranges[2 * i + 1] - ranges[2 * i];
+  auto room = [&](size_t n) {
+    if (ck_.size() >= n) return;
+    for (auto* v : {&ck_, &cx_, &cy_, &cz_, &cr_}) v->resize(2 * n);
   };
+  room(most);
+  const uint32_t* number = number_.data();
+  const Entry* entry = entry_.data();
+  size_t n = 0;
+  auto put = [&](double k, const Entry& e) {
+    ck_[n] = k, cx_[n] = e[0], cy_[n] = e[1], cz_[n] = e[2], cr_[n] = e[3];
+  };
+  // Without branches: about half the entries come before a, in no predictable pattern.
+  for (size_t i = 0; i < nranges; ++i) {
+    for (uint32_t q = ranges[2 * i]; q < ranges[2 * i + 1]; ++q) {
+      put(number[q], entry[q]);
+      n += number[q] > a;
+    }
+  }
   if (extras) {
     const Shape& g = shape_;
     const int64_t cx = cell % g.nx, cy = (cell / g.nx) % g.ny, cz = cell / (g.nx * g.ny);
@@ -447,8 +447,10 @@ size_t ContactGrid::partner(const Slots& slots, size_t a, int32_t cell, size_t l
           if (!(extra_bits_[c / 64] >> (c % 64) & 1)) continue;
           for (int32_t e = extra_head_[c]; e >= 0;) {
             const ExtraNode& node = extra_nodes_[static_cast<size_t>(e)];
-            if (node.body > last && node.body < best && node.moves == body_moves_[node.body]) {
-              test(node.body);
+            if (node.body > a && node.moves == body_moves_[node.body]) {
+              room(n + large_.size() + kUnrolled + 1);
+              put(node.body, entry[body_entry_[node.body]]);
+              ++n;
             }
             e = node.next;
           }
@@ -457,11 +459,17 @@ size_t ContactGrid::partner(const Slots& slots, size_t a, int32_t cell, size_t l
     }
   }
   for (const uint32_t k : large_) {
-    if (k > last && k < best) test(k);
+    if (k > a) put(k, entry[body_entry_[k]]), ++n;
   }
-  // Candidates are counted at a's first search only, as the reference meets each of them once.
-  if (last == a) tests_ += tests;
-  return best;
+  ncand_ = n;
+  for (size_t j = 0; j < kUnrolled; ++j, ++n) put(-1.0, Entry{0.0, 0.0, 0.0, 0.0});
+}
+
+size_t ContactGrid::lowest(const Entry& pa, size_t last) const {
+  const double m = static_cast<double>(handle_.size());
+  return static_cast<size_t>(lowest_candidate(ck_.data(), cx_.data(), cy_.data(), cz_.data(),
+                                              cr_.data(), ncand_, pa, static_cast<double>(last),
+                                              m));
 }
 
 // A body that is not stale at its turn has not moved since the sweep, and each body above it
@@ -517,10 +525,16 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     }
     int32_t cell = body_cell_[a];
     if (cell < 0) continue;
+    // a's entry holds its body's position: read it from the record, which a walks in order.
+    const Vec3& p = slots[handle_[a]]->position;
     size_t b;
+    // The candidates above a with their positions, gathered once: between two contacts only
+    // a and its partner (which the search has passed) move, so they stay valid until a leaves
+    // its cell.
+    int32_t gathered = -1;
     if (!stale_[a]) {
       b = first_[a];
-      const auto pa = entry_[body_entry_[a]];
+      const Entry pa{p[0], p[1], p[2], r_[a]};
       for (const uint32_t k : large_) {
         if (k <= a || k >= b) continue;
         ++tests_;
@@ -530,13 +544,20 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
         if (dx * dx + dy * dy + dz * dz < rs * rs) b = k;
       }
     } else {
-      b = partner(slots, a, cell, a);
+      gather(a, cell);
+      gathered = cell;
+      tests_ += ncand_;
+      b = lowest(Entry{p[0], p[1], p[2], r_[a]}, a);
     }
     while (b != m) {
       resolve(a, b);
       cell = body_cell_[a];
       if (cell < 0) break;
-      b = partner(slots, a, cell, b);
+      if (cell != gathered) {
+        gather(a, cell);
+        gathered = cell;
+      }
+      b = lowest(Entry{p[0], p[1], p[2], r_[a]}, b);
     }
   }
   pair_tests = tests_;

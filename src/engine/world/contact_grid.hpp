@@ -17,6 +17,7 @@ namespace kinetra::world {
 class ContactGrid {
  public:
   using Slots = std::vector<std::optional<InternalBody>>;
+  using Entry = std::array<double, 4>;  // x, y, z, r
 
   /// The plain loop over all pairs of bodies with a sphere, i < j, both ascending.
   void reference(Slots& slots, double dt, double beta, std::vector<WorldContact>& out);
@@ -52,10 +53,11 @@ class ContactGrid {
   /// Marks stale the bodies numbered between a and b in the cells around `cell` whose overlap
   /// with b changed since the sweep (b has just moved).
   void mark_between(int32_t cell, size_t a, size_t b);
-  /// The lowest body above `last` that overlaps body a (in cell `cell`) at the current
-  /// positions, among a's grid neighbours, the bodies chained into them and the large ones;
-  /// m when there is none.
-  size_t partner(const Slots& slots, size_t a, int32_t cell, size_t last);
+  /// The candidates above body a (in cell `cell`) with their current positions: its grid
+  /// neighbours, the bodies chained into them and the large ones, in no order.
+  void gather(size_t a, int32_t cell);
+  /// The lowest gathered candidate above `last` that overlaps pa; m when there is none.
+  size_t lowest(const Entry& pa, size_t last) const;
   /// Follows body k into the cell its position now lies in.
   void relocate(size_t k);
   void set_position(size_t k, const Vec3& p);
@@ -87,6 +89,8 @@ class ContactGrid {
   std::vector<uint8_t> row_has_extra_;  // per row of cells along x
   std::vector<uint64_t> extra_bits_;    // per cell: small enough to stay in cache
   std::vector<ExtraNode> extra_nodes_;
+  std::vector<double> ck_, cx_, cy_, cz_, cr_;  // gathered candidates: number and sphere
+  size_t ncand_ = 0;
   std::vector<double> radius_sorted_;
   std::vector<uint32_t> large_;  // bodies tested against all others instead of through the grid
   std::vector<uint8_t> is_large_;
