@@ -230,6 +230,16 @@ typedef int32_t I4 __attribute__((vector_size(4 * sizeof(int32_t))));
   return static_cast<unsigned>(h[0] | h[1]);
 }
 
+/// Lane j set when sphere (x, y, z, r)[j] overlaps pa, by the scalar test's arithmetic (plain
+/// IEEE operations in the same order), so the lanes find the pairs that the scalar test finds.
+/// (By reference: vectors passed by value would change the baseline level's calling convention.)
+[[gnu::always_inline]] inline void overlap4(const V4& x, const V4& y, const V4& z, const V4& r,
+                                            const Entry& pa, M4* hit) {
+  const V4 dx = x - pa[0], dy = y - pa[1], dz = z - pa[2];
+  const V4 rs = pa[3] + r;
+  *hit = dx * dx + dy * dy + dz * dz < rs * rs;
+}
+
 /// Bit j set when entry e[j] (j < min(len, 4)) overlaps pa. Four entries at a time, turned
 /// into four lanes of x, y, z and r; each lane does the scalar test's arithmetic (plain IEEE
 /// operations in the same order), so it finds the pairs that the scalar test finds. Reads four
@@ -249,10 +259,10 @@ typedef int32_t I4 __attribute__((vector_size(4 * sizeof(int32_t))));
   const V4 z = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
   const V4 y = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
   const V4 r = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-  const V4 dx = x - pa[0], dy = y - pa[1], dz = z - pa[2];
-  const V4 rs = pa[3] + r;
   const V4 lane = {0.0, 1.0, 2.0, 3.0};
-  return bits_of((dx * dx + dy * dy + dz * dz < rs * rs) & (lane < static_cast<double>(len)));
+  M4 hit;
+  overlap4(x, y, z, r, pa, &hit);
+  return bits_of(hit & (lane < static_cast<double>(len)));
 }
 
 /// The same over the structure-of-arrays copy, from entry q on.
@@ -264,10 +274,10 @@ typedef int32_t I4 __attribute__((vector_size(4 * sizeof(int32_t))));
   std::memcpy(&y, sy + q, sizeof y);
   std::memcpy(&z, sz + q, sizeof z);
   std::memcpy(&r, sr + q, sizeof r);
-  const V4 dx = x - pa[0], dy = y - pa[1], dz = z - pa[2];
-  const V4 rs = pa[3] + r;
   const V4 lane = {0.0, 1.0, 2.0, 3.0};
-  return bits_of((dx * dx + dy * dy + dz * dz < rs * rs) & (lane < static_cast<double>(len)));
+  M4 hit;
+  overlap4(x, y, z, r, pa, &hit);
+  return bits_of(hit & (lane < static_cast<double>(len)));
 }
 
 /// Each pair of neighbouring cells once: the cell itself (later entries), then the 13 cells
@@ -346,9 +356,9 @@ KINETRA_SIMD_DISPATCH(uint64_t, sweep_pairs, sweep_body,
     std::memcpy(&y, cy + q, sizeof y);
     std::memcpy(&z, cz + q, sizeof z);
     std::memcpy(&r, cr + q, sizeof r);
-    const V4 dx = x - pa[0], dy = y - pa[1], dz = z - pa[2];
-    const V4 rs = pa[3] + r;
-    const M4 hit = (dx * dx + dy * dy + dz * dz < rs * rs) & (k > last) & (k < low);
+    M4 hit;
+    overlap4(x, y, z, r, pa, &hit);
+    hit &= (k > last) & (k < low);
     low = hit ? k : low;
   }
   const double lo01 = low[0] < low[1] ? low[0] : low[1];
