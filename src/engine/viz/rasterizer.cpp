@@ -257,6 +257,9 @@ template <int N>
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   V lane;
   for (int l = 0; l < N; ++l) lane[l] = l;
+  // Two not-a-numbers of different payloads for the uncovered lanes below: with one, the
+  // compiler would merge the three tests into one mask, which it then splits lane by lane.
+  const V zero = {}, nan = zero + __builtin_nan("1"), nan2 = zero + __builtin_nan("2");
   const double r0 = t0.r, r1 = t1.r, r2 = t2.r, g0 = t0.g, g1 = t1.g, g2 = t2.g;
   const double b0 = t0.b, b1 = t1.b, b2 = t2.b;
   // double(px + l) + 0.5 in each lane, stepped by N: every value k + 0.5 below 2^52 is exact.
@@ -265,15 +268,19 @@ template <int N>
     const V e0 = f[0].r - (cx - f[0].x) * f[0].dy;
     const V e1 = f[1].r - (cx - f[1].x) * f[1].dy;
     const V e2 = f[2].r - (cx - f[2].x) * f[2].dy;
-    const M in =
-        ((e0 >= 0.0) & (e1 >= 0.0) & (e2 >= 0.0)) | ((e0 <= 0.0) & (e1 <= 0.0) & (e2 <= 0.0));
     const uint64_t k = uint64_t(px) + row;
     const V w0 = e1 / A, w1 = e2 / A, w2 = e0 / A;
     const V z = w2 * t2.z + (w1 * t1.z + w0 * t0.z);
     V d;
     std::memcpy(&d, depth + k, sizeof d);
-    const M put = in & (z < d);
-    d = put ? z : d;
+    // z where the pixel is covered (all three edge values >= 0, or all <= 0), else not a number,
+    // which never passes the depth test: the writes are those of shade().
+    V zp = e0 >= 0.0 ? z : nan, zn = e0 <= 0.0 ? z : nan;
+    zp = e1 >= 0.0 ? zp : nan2, zn = e1 <= 0.0 ? zn : nan2;
+    zp = e2 >= 0.0 ? zp : nan, zn = e2 <= 0.0 ? zn : nan;
+    const V zc = zp == zp ? zp : zn;
+    const M put = zc < d;
+    d = put ? zc : d;
     std::memcpy(depth + k, &d, sizeof d);
     const V r = w2 * r2 + (w0 * r0 + w1 * r1);
     const V g = w2 * g2 + (w0 * g0 + w1 * g1);
@@ -290,16 +297,19 @@ template <int N>
   for (; px <= hi; ++px) shade(f[0], f[1], f[2], A, t0, t1, t2, uint64_t(px), row, img, depth);
 }
 
-// Two lanes in the baseline's registers, four in AVX2's: comparisons on wider vectors are split
-// lane by lane. Four also where 512-bit registers exist, whose operations (two passes each
-// here) gave no more pixels per second.
+// As many lanes as the level's registers hold: comparisons on wider vectors would be split
+// lane by lane.
 [[gnu::always_inline]] inline void shade_span_body(const Edge* f, double A, const Corner* t,
                                                    int64_t lo, int64_t hi, uint64_t row,
                                                    uint8_t* img, double* depth) {
-  if (simd::level() == simd::Level::kBaseline)
-    shade_lanes<2>(f, A, t, lo, hi, row, img, depth);
-  else
-    shade_lanes<4>(f, A, t, lo, hi, row, img, depth);
+  switch (simd::level()) {
+    case simd::Level::kAvx512:
+      return shade_lanes<8>(f, A, t, lo, hi, row, img, depth);
+    case simd::Level::kAvx2:
+      return shade_lanes<4>(f, A, t, lo, hi, row, img, depth);
+    default:
+      return shade_lanes<2>(f, A, t, lo, hi, row, img, depth);
+  }
 }
 
 KINETRA_SIMD_DISPATCH(void, shade_span, shade_span_body,
