@@ -508,13 +508,14 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     const double dx = pb[0] - pa[0], dy = pb[1] - pa[1], dz = pb[2] - pa[2];
     resolve_pair(A, B, handle_[a], handle_[b], r_[a], pb[3], Vec3{dx, dy, dz},
                  dx * dx + dy * dy + dz * dz, dt, beta, out);
-    set_position(a, A.position);
     set_position(b, B.position);
     stale_[a] = 1;
     const int32_t before = body_cell_[b];
     const bool moved = B.position[0] != pb[0] || B.position[1] != pb[1] || B.position[2] != pb[2];
     relocate(b);
-    relocate(a);
+    // Bodies after a never meet a again (their candidates come after them): its entry and
+    // chain may stay behind; only its own cell, which its further candidates come from, moves.
+    if (!is_large_[a]) body_cell_[a] = shape_.cell(A.position[0], A.position[1], A.position[2]);
     if (!swept || !moved || is_large_[b]) return;
     stale_[b] = 1;
     if (before >= 0) mark_between(before, a, b);
@@ -523,12 +524,12 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
   for (size_t a = 0; a + 1 < m; ++a) {
     if (is_large_[a]) {
       // A large body is tested against every later body, in order.
+      const Vec3& pa = slots[handle_[a]]->position;
       for (size_t k = a + 1; k < m; ++k) {
         ++tests_;
-        const auto pa = entry_[body_entry_[a]];
         const auto& pk = entry_[body_entry_[k]];
         const double dx = pk[0] - pa[0], dy = pk[1] - pa[1], dz = pk[2] - pa[2];
-        const double rs = pa[3] + pk[3];
+        const double rs = r_[a] + pk[3];
         if (dx * dx + dy * dy + dz * dz < rs * rs) resolve(a, k);
       }
       continue;
@@ -557,6 +558,10 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
       gather(a, cell);
       gathered = cell;
       tests_ += ncand_;
+      // The partner's record is read first thing after the search: ask for every candidate's.
+      for (size_t j = 0; j < ncand_; ++j) {
+        __builtin_prefetch(&slots[handle_[static_cast<size_t>(ck_[j])]]->velocity);
+      }
       b = lowest(Entry{p[0], p[1], p[2], r_[a]}, a);
     }
     while (b != m) {
