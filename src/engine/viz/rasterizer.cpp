@@ -317,7 +317,8 @@ KINETRA_SIMD_DISPATCH(void, shade_span, shade_span_body,
                        uint64_t row, uint8_t* img, double* depth),
                       (f, A, t, lo, hi, row, img, depth))
 
-constexpr int64_t kSpanMinWidth = 16;  // below this a plain scan of the box is cheaper
+constexpr int64_t kSpanMinWidth = 16;  // below this a scan of the whole box row is cheaper
+constexpr int64_t kLanesMinWidth = 8;  // and below this a scan without vector code
 
 // The same operations as fill_reference, with the terms that do not change along a row or
 // across the triangle formed once, and on wide boxes only the covered span of each row visited.
@@ -335,7 +336,8 @@ void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W,
   const double dx20 = x0 - x2, dy20 = y0 - y2;
   const bool finite = std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) &&
                       std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
-  const bool spans = finite && int64_t(bx.x1) - int64_t(bx.x0) + 1 >= kSpanMinWidth;
+  const int64_t width = int64_t(bx.x1) - int64_t(bx.x0) + 1;
+  const bool spans = finite && width >= kSpanMinWidth, wide = width >= kLanesMinWidth;
   const Corner t[3] = {t0, t1, t2};
   for (uint64_t py = bx.y0; py <= bx.y1; ++py) {
     const double cy = double(py) + 0.5;
@@ -344,8 +346,11 @@ void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W,
     const Edge &f0 = f[0], &f1 = f[1], &f2 = f[2];
     const uint64_t row = py * W;
     if (!spans) {
-      for (int64_t px = bx.x0; px <= int64_t(bx.x1); ++px)
-        shade(f0, f1, f2, A, t0, t1, t2, uint64_t(px), row, img, depth);
+      if (wide)  // every lane tests its pixel's coverage as shade() does
+        shade_span(f, A, t, bx.x0, bx.x1, row, img, depth);
+      else
+        for (int64_t px = bx.x0; px <= int64_t(bx.x1); ++px)
+          shade(f0, f1, f2, A, t0, t1, t2, uint64_t(px), row, img, depth);
       continue;
     }
     int64_t plo = bx.x0, phi = bx.x1, nlo = bx.x0, nhi = bx.x1;
