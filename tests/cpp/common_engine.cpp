@@ -57,13 +57,21 @@ void empty_grid() {
   CHECK(cl.cell_count() == 0 && cl.entries() == 0);
 }
 
+// Prints the level picked, which the test running this program compares with the KINETRA_SIMD
+// it set: the variants' bit comparisons elsewhere mean nothing if the cap is not obeyed.
 void dispatch_gives_a_named_level() {
   std::vector<double> v(1000);
   for (size_t i = 0; i < v.size(); ++i) v[i] = 1.0 / static_cast<double>(i + 1);
   CHECK(ordered_sum(v.data(), v.size()) == sum_body(v.data(), v.size()));
-  const char* name = kinetra::simd::level_name(kinetra::simd::level());
+  const kinetra::simd::Level l = kinetra::simd::level();
+  const char* name = kinetra::simd::level_name(l);
+  std::printf("vector level %s\n", name);
   const char* cap = std::getenv("KINETRA_SIMD");
-  if (cap != nullptr && std::string(cap) == "baseline") CHECK(std::string(name) == "baseline");
+  if (cap == nullptr) return;
+  // Never wider than the cap (it may be narrower where the processor lacks the cap's level).
+  const std::string c(cap);
+  if (c == "baseline") CHECK(l == kinetra::simd::Level::kBaseline);
+  if (c == "avx2") CHECK(l != kinetra::simd::Level::kAvx512);
 }
 
 // MemAvailable of /proc/meminfo in bytes, read here on its own; 0 where there is none.

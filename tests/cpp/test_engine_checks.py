@@ -5,6 +5,8 @@ import subprocess
 
 import pytest
 
+import support
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -27,3 +29,16 @@ def test_engine_check(name):
     run = subprocess.run([exe], capture_output=True, text=True, timeout=120, env=env)
     assert run.returncode == 0, run.stdout + run.stderr
     assert run.stdout.strip().endswith("ok")
+
+
+@pytest.mark.skipif(os.environ.get("KINETRA_INSTALLED") == "1", reason="needs the build tree")
+@pytest.mark.parametrize("level", support.simd_levels())
+def test_the_vector_level_obeys_its_cap(level):
+    # Every level this processor runs is the one picked when KINETRA_SIMD names it, so the tests
+    # that compare the levels' bits do compare different code.
+    exe = os.path.join(build_dir(), "enginecheck_common_engine")
+    env = dict(os.environ, KINETRA_SIMD=level, ASAN_OPTIONS="detect_leaks=0")
+    env.pop("LD_PRELOAD", None)
+    run = subprocess.run([exe], capture_output=True, text=True, timeout=120, env=env)
+    assert run.returncode == 0, run.stdout + run.stderr
+    assert f"vector level {level}\n" in run.stdout
