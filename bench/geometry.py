@@ -109,7 +109,7 @@ def marching_cubes_rows(driver):
         ax = np.linspace(-1.0, 1.0, n + 1)
         z, y, x = np.meshgrid(ax, ax, ax, indexing="ij")
         vol = np.sqrt(x * x + y * y + z * z) - 0.8
-        reps = 10 if n == 64 else 5
+        reps = 20 if n == 64 else 10
         cases = []
         if lewiner is not None:
             vol32 = np.ascontiguousarray(vol, np.float32)

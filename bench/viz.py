@@ -62,8 +62,11 @@ def pixel_corners(v, size):
 
 def covered_pixels(corners, idx, size):
     """Pixels whose centres the triangles cover, summed over the triangles (the rasterizer's
-    coverage test, in the same operations)."""
-    import numpy as np
+    coverage test, in the same operations); not a number without NumPy."""
+    try:
+        import numpy as np
+    except ImportError:
+        return float("nan")
 
     total = 0
     for t in range(0, len(idx) - 2, 3):
@@ -111,7 +114,7 @@ def raster_rows():
         t = best(lambda: r.render_to_buffer(size, size, [0, 0, 0, 255]), reps)
         px = pixels[(name, size)]
         rows.append((f"kinetra render_to_buffer {name} {size}^2", t, r.triangle_count() / t, px / t,
-                     f"{px} px"))
+                     f"{px:.0f} px"))
 
     driver = driver_lines("viz")
     if driver is None:

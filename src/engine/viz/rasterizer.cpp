@@ -407,8 +407,8 @@ void each_triangle(const std::vector<uint32_t>& idx, size_t nv, F&& f) {
     if (idx[t] < nv && idx[t + 1] < nv && idx[t + 2] < nv) f(&idx[t]);
 }
 
-constexpr uint64_t kBandBytes = 512 * 1024;  // colour and depth of one band of rows
-constexpr size_t kMaxBandEntries = size_t(1) << 26;
+constexpr uint64_t kBandBytes = 512 * 1024;          // colour and depth of one band of rows
+constexpr size_t kMaxBandEntries = size_t(1) << 24;  // 64 MB of lists at most
 
 }  // namespace
 
