@@ -10,7 +10,8 @@ not grow with the size. One more row runs the 4000-atom system through the plain
 When LAMMPS is installed (`lmp`), the same atoms with the same velocities are read into it and
 run on one core with its optimised pair style (lj/cut/opt where the build has it) and its
 benchmark neighbour settings (skin 0.3, a new list every 20 steps without a check); the last
-column is kinetra's rate over LAMMPS's at that size. Each figure is the best of several runs.
+column is kinetra's rate over LAMMPS's at that size. Each figure is the best of several runs
+(more of them for the smaller systems).
 Arguments: [steps, 100 by default] [repeats, 3]."""
 import math
 import os
@@ -132,17 +133,19 @@ def main():
     for n in SIDES:
         atoms = scene(n)
         count = len(atoms[0])
-        # The same steps at every size, so that the list rebuilds fall alike.
+        # The same steps at every size, so that the list rebuilds fall alike; more samples of
+        # the short runs of small systems, which a busy machine disturbs most.
         steps = steps0
+        reps = repeats * max(1, min(8, 32000 // count))
         secs, drift = math.inf, 0.0
-        for _ in range(repeats):
+        for _ in range(reps):
             s, drift = run_ours(atoms, steps)
             secs = min(secs, s)
         rate = count * steps / secs
         row = ["kinetra, neighbour list", str(count), str(steps), secs, f"{rate:,.0f}", 1e9 / rate,
                f"{drift:.2e}"]
         if exe:
-            lsecs = run_lammps(exe, pair, atoms, steps, repeats)
+            lsecs = run_lammps(exe, pair, atoms, steps, reps)
             if lsecs:
                 lrate = count * steps / lsecs
                 rows.append([f"LAMMPS ({pair})", str(count), str(steps), lsecs, f"{lrate:,.0f}",
