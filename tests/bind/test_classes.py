@@ -230,8 +230,6 @@ def test_matching_happens_before_borrowing_and_conversion():
 FOREIGN = "kinetra::bindtest::Bus is unsendable, but sent to another thread"
 
 
-
-
 def test_thread_bound_class_refuses_other_threads():
     b = bt.Bus()
     assert b.ping() == 1

@@ -10,8 +10,6 @@ METHODS = ["pending_count", "listener_count", "total_published", "total_dispatch
            "drain_as_strings", "pending_kind_names", "clear", "flush"]
 
 
-
-
 def test_new_bus_is_empty():
     b = EventBus()
     for m in ("pending_count", "listener_count", "total_published", "total_dispatched"):
