@@ -245,7 +245,7 @@ template <int N>
 // shade() for the pixels lo..hi of one row, N at a time: each lane computes what shade()
 // computes for its pixel, with the same operations in the same order (the three divisions
 // included), and writes depth and colour only where shade() would.
-template <int N>
+template <int N, bool Covered>
 [[gnu::always_inline]] inline void shade_lanes(const Edge* f, double A, const Corner* t, int64_t lo,
                                                int64_t hi, uint64_t row, uint8_t* img,
                                                double* depth) {
@@ -274,11 +274,15 @@ template <int N>
     V d;
     std::memcpy(&d, depth + k, sizeof d);
     // z where the pixel is covered (all three edge values >= 0, or all <= 0), else not a number,
-    // which never passes the depth test: the writes are those of shade().
-    V zp = e0 >= 0.0 ? z : nan, zn = e0 <= 0.0 ? z : nan;
-    zp = e1 >= 0.0 ? zp : nan2, zn = e1 <= 0.0 ? zn : nan2;
-    zp = e2 >= 0.0 ? zp : nan, zn = e2 <= 0.0 ? zn : nan;
-    const V zc = zp == zp ? zp : zn;
+    // which never passes the depth test: the writes are those of shade(). Pixels of a span
+    // are covered by its construction.
+    V zc = z;
+    if (!Covered) {
+      V zp = e0 >= 0.0 ? z : nan, zn = e0 <= 0.0 ? z : nan;
+      zp = e1 >= 0.0 ? zp : nan2, zn = e1 <= 0.0 ? zn : nan2;
+      zp = e2 >= 0.0 ? zp : nan, zn = e2 <= 0.0 ? zn : nan;
+      zc = zp == zp ? zp : zn;
+    }
     const M put = zc < d;
     d = put ? zc : d;
     std::memcpy(depth + k, &d, sizeof d);
@@ -299,23 +303,34 @@ template <int N>
 
 // As many lanes as the level's registers hold: comparisons on wider vectors would be split
 // lane by lane.
-[[gnu::always_inline]] inline void shade_span_body(const Edge* f, double A, const Corner* t,
-                                                   int64_t lo, int64_t hi, uint64_t row,
-                                                   uint8_t* img, double* depth) {
+template <bool Covered>
+[[gnu::always_inline]] inline void shade_span_at(const Edge* f, double A, const Corner* t,
+                                                 int64_t lo, int64_t hi, uint64_t row, uint8_t* img,
+                                                 double* depth) {
   switch (simd::level()) {
     case simd::Level::kAvx512:
-      return shade_lanes<8>(f, A, t, lo, hi, row, img, depth);
+      return shade_lanes<8, Covered>(f, A, t, lo, hi, row, img, depth);
     case simd::Level::kAvx2:
-      return shade_lanes<4>(f, A, t, lo, hi, row, img, depth);
+      return shade_lanes<4, Covered>(f, A, t, lo, hi, row, img, depth);
     default:
-      return shade_lanes<2>(f, A, t, lo, hi, row, img, depth);
+      return shade_lanes<2, Covered>(f, A, t, lo, hi, row, img, depth);
   }
+}
+
+// `covered`: every pixel of lo..hi is known to pass the coverage test (a narrowed span).
+[[gnu::always_inline]] inline void shade_span_body(const Edge* f, double A, const Corner* t,
+                                                   int64_t lo, int64_t hi, bool covered,
+                                                   uint64_t row, uint8_t* img, double* depth) {
+  if (covered)
+    shade_span_at<true>(f, A, t, lo, hi, row, img, depth);
+  else
+    shade_span_at<false>(f, A, t, lo, hi, row, img, depth);
 }
 
 KINETRA_SIMD_DISPATCH(void, shade_span, shade_span_body,
                       (const Edge* f, double A, const Corner* t, int64_t lo, int64_t hi,
-                       uint64_t row, uint8_t* img, double* depth),
-                      (f, A, t, lo, hi, row, img, depth))
+                       bool covered, uint64_t row, uint8_t* img, double* depth),
+                      (f, A, t, lo, hi, covered, row, img, depth))
 
 constexpr int64_t kSpanMinWidth = 16;  // below this a scan of the whole box row is cheaper
 constexpr int64_t kLanesMinWidth = 8;  // and below this a scan without vector code
@@ -347,7 +362,7 @@ void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W,
     const uint64_t row = py * W;
     if (!spans) {
       if (wide)  // every lane tests its pixel's coverage as shade() does
-        shade_span(f, A, t, bx.x0, bx.x1, row, img, depth);
+        shade_span(f, A, t, bx.x0, bx.x1, false, row, img, depth);
       else
         for (int64_t px = bx.x0; px <= int64_t(bx.x1); ++px)
           shade(f0, f1, f2, A, t0, t1, t2, uint64_t(px), row, img, depth);
@@ -361,12 +376,12 @@ void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W,
     narrow<false>(f1, nlo, nhi);
     narrow<false>(f2, nlo, nhi);
     // Pixels on all three edges lie in both spans; each pixel is shaded once, as in the scan.
-    shade_span(f, A, t, plo, phi, row, img, depth);
+    shade_span(f, A, t, plo, phi, true, row, img, depth);
     if (plo > phi) {
-      shade_span(f, A, t, nlo, nhi, row, img, depth);
+      shade_span(f, A, t, nlo, nhi, true, row, img, depth);
     } else {
-      shade_span(f, A, t, nlo, std::min(nhi, plo - 1), row, img, depth);
-      shade_span(f, A, t, std::max(nlo, phi + 1), nhi, row, img, depth);
+      shade_span(f, A, t, nlo, std::min(nhi, plo - 1), true, row, img, depth);
+      shade_span(f, A, t, std::max(nlo, phi + 1), nhi, true, row, img, depth);
     }
   }
 }
