@@ -15,7 +15,8 @@ Peer: the same spheres (r 0.5, m 1, zero gravity, velocities uniform in [-1, 1],
 Bullet (dbvt broadphase, sequential impulses) through the driver bench/cpp/world_bullet.cpp, which
 meson builds as build/benchdriver_world_bullet when Bullet's headers are installed. Scenes: an
 8,000-sphere lattice of spacing 1.1 for 120 steps of 1/60 s, and a 64,000-sphere random cloud (the
-dense fill) for 30 steps. kinetra's time is the best of three runs, Bullet's of two.
+dense fill) for 30 steps. Both sides are timed alike: each step's least wall time over several runs
+from the same start (four for kinetra, two for Bullet), summed over the steps.
 
 Scaling: the random cloud from 8k to 256k bodies; the growth exponent is the slope of log(time
 per step) over log(bodies) (1 is a flat cost per body-step).
@@ -139,15 +140,16 @@ def paths():
 
 
 def timed_steps(bodies, steps, repeats):
-    """Best wall time of `steps` steps from the same start, over `repeats` fresh worlds."""
-    best = float("inf")
+    """Sum over steps of each step's least wall time, over `repeats` fresh worlds from the same
+    start (the least disturbed sample of every step on a shared machine)."""
+    best = [float("inf")] * steps
     for _ in range(repeats):
         w = world_of(bodies)
-        t0 = time.perf_counter()
-        for _ in range(steps):
+        for k in range(steps):
+            t0 = time.perf_counter()
             w.step(DT)
-        best = min(best, time.perf_counter() - t0)
-    return best
+            best[k] = min(best[k], time.perf_counter() - t0)
+    return sum(best)
 
 
 def bullet_driver():
@@ -165,12 +167,9 @@ def bullet_seconds(exe, bodies, steps, repeats):
             f.write(" ".join(repr(x) for x in (*p, *v)) + "\n")
         name = f.name
     try:
-        best = float("inf")
-        for _ in range(repeats):
-            out = subprocess.run([exe, name, str(steps), repr(DT), "0"], capture_output=True, text=True,
-                                 check=True).stdout.split()
-            best = min(best, float(out[2]))
-        return best
+        out = subprocess.run([exe, name, str(steps), repr(DT), "0", str(repeats)], capture_output=True,
+                             text=True, check=True).stdout.split()
+        return float(out[2])
     finally:
         os.unlink(name)
 
@@ -181,7 +180,7 @@ def peer():
               ("cloud 64k, fill 0.30", cloud(64000, 0.30)[0], 30)]
     rows = []
     for name, bodies, steps in scenes:
-        ours = timed_steps(bodies, steps, 3)
+        ours = timed_steps(bodies, steps, 4)
         per = ours / (len(bodies) * steps) * 1e6
         if exe:
             theirs = bullet_seconds(exe, bodies, steps, 2)
@@ -198,7 +197,7 @@ def scaling():
     points = []
     for n in SCALING_SIZES:
         steps = 10
-        secs = timed_steps(cloud(n, 0.30)[0], steps, 2)
+        secs = timed_steps(cloud(n, 0.30)[0], steps, 3)
         per = secs / (n * steps) * 1e6
         points.append((math.log(n), math.log(secs / steps)))
         rows.append((str(n), str(steps), f"{secs:.3f}", f"{per:.3f}"))

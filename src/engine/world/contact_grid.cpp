@@ -490,6 +490,7 @@ size_t ContactGrid::lowest(const Entry& pa, size_t last) const {
 void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldContact>& out) {
   const size_t m = handle_.size();
   const size_t contacts_before = out.size();
+  touched_.assign(m, 0);
   tests_ = 0;
   // The sweep pays when few bodies go stale, that is when contacts are few; the last step's
   // count is the guess (a choice of speed only: both ways give the same bits).
@@ -501,8 +502,9 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
   }
   auto resolve = [&](size_t a, size_t b) {
     // a's record is at hand (a walks the records in order), b's entry was just searched.
-    InternalBody& A = *slots[handle_[a]];
-    InternalBody& B = *slots[handle_[b]];
+    PairBody& A = pair_body_[a];
+    PairBody& B = pair_body_[b];
+    touched_[a] = touched_[b] = 1;
     const Vec3 pa = A.position;
     const auto pb = entry_[body_entry_[b]];
     const double dx = pb[0] - pa[0], dy = pb[1] - pa[1], dz = pb[2] - pa[2];
@@ -524,7 +526,7 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
   for (size_t a = 0; a + 1 < m; ++a) {
     if (is_large_[a]) {
       // A large body is tested against every later body, in order.
-      const Vec3& pa = slots[handle_[a]]->position;
+      const Vec3& pa = pair_body_[a].position;
       for (size_t k = a + 1; k < m; ++k) {
         ++tests_;
         const auto& pk = entry_[body_entry_[k]];
@@ -537,7 +539,7 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     int32_t cell = body_cell_[a];
     if (cell < 0) continue;
     // a's entry holds its body's position: read it from the record, which a walks in order.
-    const Vec3& p = slots[handle_[a]]->position;
+    const Vec3& p = pair_body_[a].position;
     size_t b;
     // The candidates above a with their positions, gathered once: between two contacts only
     // a and its partner (which the search has passed) move, so they stay valid until a leaves
@@ -558,9 +560,9 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
       gather(a, cell);
       gathered = cell;
       tests_ += ncand_;
-      // The partner's record is read first thing after the search: ask for every candidate's.
+      // The partner's copy is read first thing after the search: ask for every candidate's.
       for (size_t j = 0; j < ncand_; ++j) {
-        __builtin_prefetch(&slots[handle_[static_cast<size_t>(ck_[j])]]->velocity);
+        __builtin_prefetch(&pair_body_[static_cast<size_t>(ck_[j])]);
       }
       b = lowest(Entry{p[0], p[1], p[2], r_[a]}, a);
     }
@@ -574,6 +576,12 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
       }
       b = lowest(Entry{p[0], p[1], p[2], r_[a]}, b);
     }
+  }
+  for (size_t k = 0; k < m; ++k) {
+    if (!touched_[k]) continue;
+    InternalBody& b = *slots[handle_[k]];
+    b.position = pair_body_[k].position;
+    b.velocity = pair_body_[k].velocity;
   }
   pair_tests = tests_;
   contacts_last_ = out.size() - contacts_before;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/common/cell_lists.hpp"
+#include "engine/world/contact_pair.hpp"
 #include "engine/world/physics_world.hpp"
 
 namespace kinetra::world {
@@ -68,6 +69,11 @@ class ContactGrid {
   // Structure-of-arrays copy of the colliding bodies, in ascending handle order.
   std::vector<uint32_t> handle_;
   std::vector<double> px_, py_, pz_, r_;
+  // The grid path answers pairs on a compact copy of what that reads of the bodies (a fifth of
+  // a body record, so a partner met at random costs one or two cache lines), copied back to
+  // the records of the bodies it moved at the end.
+  std::vector<PairBody> pair_body_;
+  std::vector<uint8_t> touched_;
   // The grid over those bodies (compact indices). Positions, radii and body numbers are kept in
   // entry order (the cells' members one after another, then the bodies outside the grid), so
   // that neighbouring cells are neighbouring memory. A body that a push carries into another

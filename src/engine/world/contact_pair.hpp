@@ -8,9 +8,23 @@
 
 namespace kinetra::world {
 
-/// Answers one overlapping pair (A = lower handle) and records its contact.
-inline void resolve_pair(InternalBody& A, InternalBody& B, uint32_t ha, uint32_t hb, double ra,
-                         double rb, const Vec3& d, double dist2, double dt, double beta,
+/// What the answer to a pair reads and writes of each body: the fields of the same names of an
+/// InternalBody, or of a copy kept by the contact phase.
+struct PairBody {
+  Vec3 position;
+  Vec3 velocity;
+  double mass;
+  double restitution;
+  double friction;
+  bool is_static;
+  bool sleeping;
+};
+
+/// Answers one overlapping pair (A = lower handle) and records its contact. Body is
+/// InternalBody or PairBody: the same arithmetic on the same fields.
+template <class Body>
+inline void resolve_pair(Body& A, Body& B, uint32_t ha, uint32_t hb, double ra, double rb,
+                         const Vec3& d, double dist2, double dt, double beta,
                          std::vector<WorldContact>& out) {
   const double dist = std::sqrt(dist2);
   const Vec3 n = dist > 1e-12 ? Vec3{d[0] / dist, d[1] / dist, d[2] / dist} : Vec3{0.0, 1.0, 0.0};

@@ -72,6 +72,7 @@ void ContactGrid::load(const Slots& slots) {
   py_.clear();
   pz_.clear();
   r_.clear();
+  pair_body_.clear();
   for (size_t i = 0; i < slots.size(); ++i) {
     if (!slots[i]) continue;
     const InternalBody& b = *slots[i];
@@ -83,6 +84,8 @@ void ContactGrid::load(const Slots& slots) {
     py_.push_back(b.position[1]);
     pz_.push_back(b.position[2]);
     r_.push_back(b.sphere_radius);
+    pair_body_.push_back(
+        {b.position, b.velocity, b.mass, b.restitution, b.friction, b.is_static, b.sleeping});
   }
 }
 
