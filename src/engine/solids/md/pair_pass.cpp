@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/common/cell_lists.hpp"
 #include "engine/common/simd.hpp"
 
 #if KINETRA_SIMD_X86
@@ -494,9 +495,46 @@ double lj_all_pairs(const LjParams& p, const std::vector<double>& pos, std::vect
   return energy;
 }
 
+struct PairPass::Lists {
+  bool needs_rebuild(const LjParams& p, const std::vector<double>& pos) const;
+  void rebuild(const LjParams& p, const std::vector<double>& pos);
+
+  bool valid_ = false;
+  LjParams built_for_{};
+  double rebuild_limit2_ = -1.0;    // squared displacement that forces a rebuild
+  std::vector<double> ref_pos_;     // positions at the last build
+  std::vector<size_t> offsets_;     // partners of j: partners_[offsets_[j] .. offsets_[j + 1])
+  std::vector<uint32_t> partners_;  // offsets 3k of the partners into the position array
+  // Scratch of the build, kept to avoid reallocating.
+  CellLists cells_;
+  std::vector<double> sorted_;  // positions in cell order, x, y and z apart
+  std::vector<uint32_t> sorted_id_;
+  std::vector<uint32_t> lower_;  // atoms j < k near k, for k = 0, 1, ...
+  std::vector<size_t> lower_start_, fill_;
+  // Two stages of per-atom buffers for the pair pass, each array the longest list plus eight.
+  size_t stride_ = 0;
+  std::vector<double> buf_;
+  std::vector<uint32_t> kept_;
+};
+
+PairPass::PairPass() = default;
+PairPass::~PairPass() = default;
+PairPass::PairPass(const PairPass& other) : used_list_(other.used_list_) {}
+PairPass& PairPass::operator=(const PairPass& other) {
+  if (this != &other) {
+    lists_.reset();
+    used_list_ = other.used_list_;
+  }
+  return *this;
+}
+PairPass::PairPass(PairPass&&) noexcept = default;
+PairPass& PairPass::operator=(PairPass&&) noexcept = default;
+
+namespace {
+
 // Margins below are far above the rounding of coordinates in [0, L] (about 1e-16 L), so a pair
 // left out of the list can never pass the cut-off test.
-bool PairPass::list_usable(const LjParams& p, const std::vector<double>& pos) const {
+bool list_usable(const LjParams& p, const std::vector<double>& pos) {
   const double box = p.box_size;
   if (!(box > 0.0) || !std::isfinite(box)) return false;
   const double rc2 = p.cutoff * p.cutoff;
@@ -513,7 +551,9 @@ bool PairPass::list_usable(const LjParams& p, const std::vector<double>& pos) co
   return true;
 }
 
-bool PairPass::needs_rebuild(const LjParams& p, const std::vector<double>& pos) const {
+}  // namespace
+
+bool PairPass::Lists::needs_rebuild(const LjParams& p, const std::vector<double>& pos) const {
   if (!valid_ || ref_pos_.size() != pos.size() || !same_params(p, built_for_)) return true;
   const double box = p.box_size, half = box / 2.0;
   for (size_t i = 0; i < pos.size(); i += 3) {
@@ -528,7 +568,7 @@ bool PairPass::needs_rebuild(const LjParams& p, const std::vector<double>& pos) 
 // The list of j holds every k > j within the reach, ascending. It is built the other way round:
 // for each k in ascending order, the atoms j < k within reach, which are then appended to the
 // lists of their j; so each list comes out ascending without a sort.
-void PairPass::rebuild(const LjParams& p, const std::vector<double>& pos) {
+void PairPass::Lists::rebuild(const LjParams& p, const std::vector<double>& pos) {
   valid_ = false;
   const size_t n = pos.size() / 3;
   const double box = p.box_size;
@@ -650,18 +690,21 @@ double PairPass::compute(const LjParams& p, const std::vector<double>& pos,
   const double rc2 = p.cutoff * p.cutoff;
   if (rc2 == 0.0) return 0.0;  // no pair can pass r2 < rc2
   if (!list_usable(p, pos)) {
-    valid_ = false;
+    if (lists_) lists_->valid_ = false;
     return lj_all_pairs(p, pos, force);
   }
-  if (needs_rebuild(p, pos)) rebuild(p, pos);
+  if (!lists_) lists_ = std::make_unique<Lists>();
+  Lists& l = *lists_;
+  if (l.needs_rebuild(p, pos)) l.rebuild(p, pos);
   used_list_ = true;
   Stage st[2];
   for (size_t h = 0; h < 2; ++h) {
-    double* b = buf_.data() + 4 * stride_ * h;
-    st[h] = {b, b + stride_, b + 2 * stride_, b + 3 * stride_, kept_.data() + stride_ * h};
+    double* b = l.buf_.data() + 4 * l.stride_ * h;
+    st[h] = {b, b + l.stride_, b + 2 * l.stride_, b + 3 * l.stride_,
+             l.kept_.data() + l.stride_ * h};
   }
-  return pass_kernel()(constants(p), pos.data(), force.data(), partners_.data(), offsets_.data(),
-                       pos.size() / 3, st);
+  return pass_kernel()(constants(p), pos.data(), force.data(), l.partners_.data(),
+                       l.offsets_.data(), pos.size() / 3, st);
 }
 
 }  // namespace kinetra::solids::md

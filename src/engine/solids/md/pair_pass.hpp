@@ -9,9 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
-
-#include "engine/common/cell_lists.hpp"
 
 namespace kinetra::solids::md {
 
@@ -31,33 +30,23 @@ double lj_all_pairs(const LjParams& p, const std::vector<double>& pos, std::vect
 /// cut-offs, a coordinate outside [0, box]).
 class PairPass {
  public:
+  PairPass();
+  ~PairPass();
+  /// A copy starts without a list (the list only caches which pairs to visit).
+  PairPass(const PairPass& other);
+  PairPass& operator=(const PairPass& other);
+  PairPass(PairPass&&) noexcept;
+  PairPass& operator=(PairPass&&) noexcept;
+
   /// `force` (3N) must be zero on entry; returns the potential energy.
   double compute(const LjParams& p, const std::vector<double>& pos, std::vector<double>& force);
   /// True when the last compute used the neighbour list.
   bool used_list() const { return used_list_; }
 
  private:
-  bool list_usable(const LjParams& p, const std::vector<double>& pos) const;
-  bool needs_rebuild(const LjParams& p, const std::vector<double>& pos) const;
-  void rebuild(const LjParams& p, const std::vector<double>& pos);
-
-  bool valid_ = false;
+  struct Lists;  // the neighbour list and the scratch of its build (pair_pass.cpp)
+  std::unique_ptr<Lists> lists_;
   bool used_list_ = false;
-  LjParams built_for_{};
-  double rebuild_limit2_ = -1.0;    // squared displacement that forces a rebuild
-  std::vector<double> ref_pos_;     // positions at the last build
-  std::vector<size_t> offsets_;     // partners of j: partners_[offsets_[j] .. offsets_[j + 1])
-  std::vector<uint32_t> partners_;  // offsets 3k of the partners into the position array
-  // Scratch of the build, kept to avoid reallocating.
-  CellLists cells_;
-  std::vector<double> sorted_;  // positions in cell order, x, y and z apart
-  std::vector<uint32_t> sorted_id_;
-  std::vector<uint32_t> lower_;  // atoms j < k near k, for k = 0, 1, ...
-  std::vector<size_t> lower_start_, fill_;
-  // Two stages of per-atom buffers for the pair pass, each array the longest list plus eight.
-  size_t stride_ = 0;
-  std::vector<double> buf_;
-  std::vector<uint32_t> kept_;
 };
 
 }  // namespace kinetra::solids::md
