@@ -53,8 +53,6 @@ class CellLists {
   uint32_t end(size_t c) const { return start_[c + 1]; }
   size_t size(size_t c) const { return start_[c + 1] - start_[c]; }
   const uint32_t* items() const { return items_.data(); }
-  /// The members may be overwritten in place (to void an entry, say); the next build starts over.
-  uint32_t* items() { return items_.data(); }
   const uint32_t* starts() const { return start_.data(); }
   /// Total entries over all cells.
   size_t entries() const { return items_.size(); }
