@@ -63,9 +63,9 @@ static void rasterizer_paths_agree() {
   CHECK(drawn > 150);  // the comparison covers filled images, not only backgrounds
 }
 
-// Images tall enough to be drawn in bands of rows, and triangles wide enough to be shaded along
-// spans, lanes at a time: spans of every remainder, both windings, triangles reaching past the
-// image, equal depths (the first drawn stays), and colours past 0..1 or not numbers.
+// Triangles wide enough to be shaded along spans, lanes at a time, on images of many widths:
+// spans of every remainder, both windings, triangles reaching past the image, equal depths (the
+// first drawn stays), and colours past 0..1 or not numbers.
 static void rasterizer_paths_agree_on_large_triangles() {
   std::mt19937_64 rng(777);
   std::uniform_real_distribution<double> u(-1.3, 1.3), small(-0.03, 0.03);

@@ -3,8 +3,8 @@ runs must give the same images, bit for bit."""
 import support
 
 # Large triangles of both windings over images whose widths leave every remainder of the lane
-# counts and whose heights are drawn in several bands; equal depths, colours past 0..1, a
-# colormap fed with not-a-number scalars, and a sphere of many small triangles beside them.
+# counts; equal depths, colours past 0..1, a colormap fed with not-a-number scalars, and a
+# sphere of many small triangles beside them.
 SCENES = r'''
 import hashlib, math, random
 from kinetra import viz

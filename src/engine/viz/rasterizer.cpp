@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/common/cell_lists.hpp"
 #include "engine/common/errors.hpp"
 #include "engine/common/memory.hpp"
 #include "engine/common/narrow.hpp"
@@ -337,13 +336,10 @@ constexpr int64_t kLanesMinWidth = 8;  // and below this a scan without vector c
 
 // The same operations as fill_reference, with the terms that do not change along a row or
 // across the triangle formed once, and on wide boxes only the covered span of each row visited.
-// Only rows row_lo..row_hi are drawn: a row's pixels do not depend on the other rows.
 void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W, uint32_t H,
-               uint32_t row_lo, uint32_t row_hi, uint8_t* img, double* depth) {
-  Box bx = bounding_box(t0, t1, t2, W, H);
-  bx.y0 = std::max(bx.y0, row_lo);
-  bx.y1 = std::min(bx.y1, row_hi);
-  if (bx.empty || bx.y0 > bx.y1) return;
+               uint8_t* img, double* depth) {
+  const Box bx = bounding_box(t0, t1, t2, W, H);
+  if (bx.empty) return;
   const double x0 = t0.x, y0 = t0.y, x1 = t1.x, y1 = t1.y, x2 = t2.x, y2 = t2.y;
   const double A = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
   if (std::fabs(A) < 1e-8) return;
@@ -422,9 +418,6 @@ void each_triangle(const std::vector<uint32_t>& idx, size_t nv, F&& f) {
     if (idx[t] < nv && idx[t + 1] < nv && idx[t + 2] < nv) f(&idx[t]);
 }
 
-constexpr uint64_t kBandBytes = 512 * 1024;          // colour and depth of one band of rows
-constexpr size_t kMaxBandEntries = size_t(1) << 24;  // 64 MB of lists at most
-
 }  // namespace
 
 void check_image_size(uint32_t width, uint32_t height) {
@@ -477,47 +470,11 @@ std::vector<uint8_t> render_mesh_reference(const RenderInput& in) {
 
 std::vector<uint8_t> render_mesh(const RenderInput& in) {
   return render_with(in, [&](double s, size_t nv, uint8_t* img, double* depth) {
-    const uint32_t W = in.width, H = in.height;
     std::vector<Corner> corners(nv);
     for (size_t i = 0; i < nv; ++i) corners[i] = corner(in, i, s);
-    const uint32_t* idx = in.indices->data();
-    auto draw = [&](size_t t, uint32_t lo, uint32_t hi) {
-      fill_fast(corners[idx[3 * t]], corners[idx[3 * t + 1]], corners[idx[3 * t + 2]], W, H, lo, hi,
-                img, depth);
-    };
-    // The image is drawn in bands of rows small enough to stay in cache while every triangle
-    // that reaches the band is drawn into it, the triangles in their order: each pixel still
-    // meets its triangles in the same order, so the result is the same.
-    const uint32_t band = uint32_t(std::max<uint64_t>(8, kBandBytes / (12 * uint64_t(W))));
-    const size_t ntri = in.indices->size() / 3;
-    if (H <= band || ntri > UINT32_MAX) {
-      each_triangle(*in.indices, nv,
-                    [&](const uint32_t* v) { draw(size_t(v - idx) / 3, 0, H - 1); });
-      return;
-    }
-    std::vector<uint32_t> first(ntri, 1), last(ntri, 0);  // bands reached; none when first > last
-    size_t entries = 0;
     each_triangle(*in.indices, nv, [&](const uint32_t* v) {
-      const size_t t = size_t(v - idx) / 3;
-      const Box bx = bounding_box(corners[v[0]], corners[v[1]], corners[v[2]], W, H);
-      if (bx.empty) return;
-      first[t] = bx.y0 / band, last[t] = bx.y1 / band;
-      entries += last[t] - first[t] + 1;
+      fill_fast(corners[v[0]], corners[v[1]], corners[v[2]], in.width, in.height, img, depth);
     });
-    if (entries > kMaxBandEntries) {  // very many large triangles: lists would cost too much
-      each_triangle(*in.indices, nv,
-                    [&](const uint32_t* v) { draw(size_t(v - idx) / 3, 0, H - 1); });
-      return;
-    }
-    CellLists bins;
-    bins.build_multi((H - 1) / band + 1, ntri, [&](size_t t, auto&& emit) {
-      for (uint32_t b = first[t]; b <= last[t] && first[t] <= last[t]; ++b) emit(b);
-    });
-    for (size_t b = 0; b < bins.cell_count(); ++b) {
-      const uint32_t lo = uint32_t(b) * band,
-                     hi = std::min<uint64_t>(H - 1, uint64_t(lo) + band - 1);
-      for (uint32_t e = bins.begin(b); e < bins.end(b); ++e) draw(bins.items()[e], lo, hi);
-    }
   });
 }
 

@@ -33,9 +33,9 @@ struct RenderInput {
 /// (std::bad_alloc) before allocating them.
 void check_image_size(uint32_t width, uint32_t height);
 
-/// The image; corners are computed once per vertex, the per-pixel terms hoisted, wide triangles
-/// shaded along their covered spans several pixels at a time, and tall images drawn in bands of
-/// rows, each pixel with the same operations, in the same triangle order, as the reference.
+/// The image; corners are computed once per vertex, the per-pixel terms hoisted and wide
+/// triangles shaded along their covered spans several pixels at a time, each pixel with the same
+/// operations as the reference.
 std::vector<uint8_t> render_mesh(const RenderInput& in);
 /// Straight transliteration of the algorithm (every triangle recomputes its corners); kept to
 /// check the fast path bit for bit.
