@@ -4,7 +4,6 @@
 // Prints one line per system: "cancel <name> <steps> <no-hook seconds> <hook seconds>".
 #include "engine/common/cancel.hpp"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -13,12 +12,9 @@
 #include "engine/solids/md/simulation.hpp"
 #include "engine/vehicle/racing_line.hpp"
 #include "engine/world/physics_world.hpp"
+#include "timing.hpp"
 
 namespace {
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 bool never() { return false; }
 

@@ -2,30 +2,15 @@
 // plain row sums and by the paired 2x2 blocks the solver uses. Prints one line per size:
 // "fem <dofs> <nonzeros> <paired seconds> <plain seconds> <1 when both agree exactly>",
 // each the best of several runs of 100 products.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "engine/solids/fem/assembly.hpp"
 #include "engine/solids/fem/sparse.hpp"
+#include "timing.hpp"
 
 using namespace kinetra::solids::fem;
-
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-template <class F>
-static double best_of(int runs, F&& f) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const double t0 = now();
-    f();
-    best = std::min(best, now() - t0);
-  }
-  return best;
-}
 
 int main() {
   const size_t grids[][2] = {{200, 20}, {400, 40}, {700, 70}};

@@ -8,7 +8,6 @@
 // passes do. Prints one line per case, the best of the samples in seconds per pass:
 //   "copy <q> <cells> <s>", "copy+prefetch <q> <cells> <s>", "step <class> <size> <cells> <s>".
 // Arguments: the number of samples (7), and a text that picks the cases whose line holds it.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -22,15 +21,12 @@
 #include "engine/fluids/lbm/lattice.hpp"
 #include "engine/fluids/lbm/vec.hpp"
 #include "engine/fluids/world/lbm_grid.hpp"
+#include "timing.hpp"
 
 using namespace kinetra::fluids;
 namespace simd = kinetra::simd;
 
 namespace {
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 template <simd::Level L>
 [[gnu::always_inline]] inline void copy_body(const double* src, double* dst, size_t stride, int q,

@@ -2,18 +2,14 @@
 // loaded at the last, plus one cross-brace every ten nodes, solved by the fast elimination and
 // by the plain reference path. Prints one line per size:
 // "truss <nodes> <fast seconds> <plain seconds> <1 when both results agree exactly>".
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "engine/solids/truss/assembly.hpp"
+#include "timing.hpp"
 
 using kinetra::solids::truss::PyFemAssembly;
-
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 int main() {
   for (size_t n : {50u, 100u, 200u, 400u}) {

@@ -279,13 +279,7 @@ std::vector<double> PyLbmSimulation::density_field() const {
 }
 
 std::vector<double> PyLbmSimulation::velocity_field() const {
-  std::vector<double> out(2 * n_);
-  for (size_t c = 0; c < n_; ++c) {
-    const auto u = cell_velocity(c);
-    out[2 * c] = u[0];
-    out[2 * c + 1] = u[1];
-  }
-  return out;
+  return d2q9::velocity_pairs(n_, [this](size_t c) { return cell_velocity(c); });
 }
 
 std::vector<double> PyLbmSimulation::speed_field() const {

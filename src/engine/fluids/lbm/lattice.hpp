@@ -31,6 +31,18 @@ template <class T>
 }
 
 namespace d2q9 {
+/// ux, uy of every one of n cells in cell order, from velocity_of(c) (both D2Q9 grids).
+template <class VelocityOf>
+std::vector<double> velocity_pairs(size_t n, VelocityOf&& velocity_of) {
+  std::vector<double> out(2 * n);
+  for (size_t c = 0; c < n; ++c) {
+    const auto u = velocity_of(c);
+    out[2 * c] = u[0];
+    out[2 * c + 1] = u[1];
+  }
+  return out;
+}
+
 inline constexpr int kEx[9] = {0, 1, 0, -1, 0, 1, -1, -1, 1};
 inline constexpr int kEy[9] = {0, 0, 1, 0, -1, 1, 1, -1, -1};
 inline constexpr int kOpposite[9] = {0, 3, 4, 1, 2, 7, 8, 5, 6};

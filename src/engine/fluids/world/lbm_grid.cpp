@@ -114,13 +114,7 @@ std::vector<double> PyLbmGrid::density_field() const {
 }
 
 std::vector<double> PyLbmGrid::velocity_field() const {
-  std::vector<double> out(2 * n_);
-  for (size_t c = 0; c < n_; ++c) {
-    const auto u = cell_velocity(c);
-    out[2 * c] = u[0];
-    out[2 * c + 1] = u[1];
-  }
-  return out;
+  return lbm::d2q9::velocity_pairs(n_, [this](size_t c) { return cell_velocity(c); });
 }
 
 }  // namespace kinetra::fluids::world
