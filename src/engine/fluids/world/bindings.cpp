@@ -45,7 +45,6 @@ size_t PySphBinding::add_particle_at(double x, double y, double z) {
   return i;
 }
 
-
 std::vector<double> PySphBinding::get_speeds_flat() const {
   const auto& vel = sim_.particles().velocities;
   std::vector<double> out(vel.size());

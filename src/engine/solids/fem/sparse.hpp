@@ -47,7 +47,7 @@ struct PairedBlocks {
   // K[2a][2m], K[2a+1][2m], K[2a][2m+1], K[2a+1][2m+1].
   std::vector<double> block_vals;
   std::vector<uint32_t> block_ref;  // per block: its distinct values, or empty (values per block)
-  std::vector<size_t> reach;       // per row pair: columns read by the rows up to it are below
+  std::vector<size_t> reach;        // per row pair: columns read by the rows up to it are below
 
  private:
   void share_equal_blocks();
