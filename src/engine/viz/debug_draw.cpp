@@ -1,5 +1,7 @@
 #include "engine/viz/debug_draw.hpp"
 
+#include <cstring>
+
 #include "engine/common/json_writer.hpp"
 
 namespace kinetra::viz {
@@ -18,41 +20,50 @@ const DrawVec& DrawCommand::vertex() const {
 }
 
 void DrawList::add_line(const DrawVec& a, const DrawVec& b, const DrawColor& c, DrawDuration d) {
-  commands_.push_back({DrawCommand::Line{a, b}, c, d});
+  push({DrawCommand::Line{a, b}, c, d});
 }
 void DrawList::add_sphere(const DrawVec& p, double r, const DrawColor& c, DrawDuration d) {
-  commands_.push_back({DrawCommand::Sphere{p, r}, c, d});
+  push({DrawCommand::Sphere{p, r}, c, d});
 }
 void DrawList::add_aabb(const DrawVec& lo, const DrawVec& hi, const DrawColor& c, DrawDuration d) {
-  commands_.push_back({DrawCommand::Aabb{lo, hi}, c, d});
+  push({DrawCommand::Aabb{lo, hi}, c, d});
 }
 void DrawList::add_arrow(const DrawVec& a, const DrawVec& b, double h, const DrawColor& c,
                          DrawDuration d) {
-  commands_.push_back({DrawCommand::Arrow{a, b, h}, c, d});
+  push({DrawCommand::Arrow{a, b, h}, c, d});
 }
 void DrawList::add_cross(const DrawVec& p, double s, const DrawColor& c, DrawDuration d) {
-  commands_.push_back({DrawCommand::Cross{p, s}, c, d});
+  push({DrawCommand::Cross{p, s}, c, d});
 }
 void DrawList::add_text(const DrawVec& p, std::string label, const DrawColor& c, DrawDuration d) {
-  commands_.push_back({DrawCommand::Text{p, std::move(label)}, c, d});
+  push({DrawCommand::Text{p, std::move(label)}, c, d});
+}
+
+void DrawList::push(DrawCommand c) {
+  vertices_.push_back(c.vertex());
+  try {
+    commands_.push_back(std::move(c));
+  } catch (...) {
+    vertices_.pop_back();
+    throw;
+  }
 }
 
 std::vector<DrawCommand> DrawList::drain_single() {
   std::vector<DrawCommand> out, kept;
+  std::vector<DrawVec> kept_vertices;
+  for (DrawCommand& c : commands_)
+    if (c.duration != DrawDuration::Single) kept_vertices.push_back(c.vertex());
   for (DrawCommand& c : commands_)
     (c.duration == DrawDuration::Single ? out : kept).push_back(std::move(c));
   commands_ = std::move(kept);
+  vertices_ = std::move(kept_vertices);
   return out;
 }
 
 void DebugDrawSession::write_vertex_buffer(double* out) const {
-  for (const DrawCommand& c : list_.commands()) {
-    const DrawVec& v = c.vertex();
-    out[0] = v[0];
-    out[1] = v[1];
-    out[2] = v[2];
-    out += 3;
-  }
+  const std::vector<DrawVec>& v = list_.vertices();
+  if (!v.empty()) std::memcpy(out, v.data(), v.size() * sizeof(DrawVec));
 }
 
 std::vector<double> DebugDrawSession::vertex_buffer() const {

@@ -58,13 +58,21 @@ class DrawList {
 
   /// Removes the single-frame commands and returns them in list order; persistent ones stay.
   std::vector<DrawCommand> drain_single();
-  void clear() { commands_.clear(); }
+  void clear() {
+    commands_.clear();
+    vertices_.clear();
+  }
   size_t len() const { return commands_.size(); }
   bool is_empty() const { return commands_.empty(); }
   const std::vector<DrawCommand>& commands() const { return commands_; }
+  /// The vertex of every command, in list order, kept beside the commands for the buffer.
+  const std::vector<DrawVec>& vertices() const { return vertices_; }
 
  private:
+  void push(DrawCommand c);
+
   std::vector<DrawCommand> commands_;
+  std::vector<DrawVec> vertices_;
 };
 
 struct DrawnFrame {
