@@ -4,7 +4,6 @@
 // "mc <n> <seconds> <reference seconds> <triangles> <vertices> <1 when both agree exactly>" and
 // "recon <points> <narrowed seconds> <plain seconds> <1 when both results agree exactly>".
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,12 +11,9 @@
 
 #include "engine/geometry/marching_cubes.hpp"
 #include "engine/geometry/point_cloud.hpp"
+#include "timing.hpp"
 
 using namespace kinetra::geometry;
-
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 int main() {
   const double b[6] = {-1, 1, -1, 1, -1, 1};

@@ -2,18 +2,14 @@
 // the same scenes (best of several frames each). Prints one line per case:
 // "raster <name> <width> <height> <triangles> <fast seconds> <reference seconds> <1 when equal>".
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "engine/viz/mesh_gen.hpp"
 #include "engine/viz/rasterizer.hpp"
+#include "timing.hpp"
 
 using namespace kinetra::viz;
-
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 static void run(const char* name, const GeneratedMesh& g, uint32_t w, uint32_t h, int reps) {
   PyMeshRenderer r(g.vertices, g.indices, PyMaterial::silver());

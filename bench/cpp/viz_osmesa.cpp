@@ -11,14 +11,11 @@
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+#include "timing.hpp"
 
 int main() {
   char name[64];
