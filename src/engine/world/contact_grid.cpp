@@ -80,11 +80,11 @@ bool ContactGrid::build(ContactPath path) {
   double large_from = kLargeRadius * nth(m / 2);
   if (m > lmax) large_from = std::max(large_from, nth(m - 1 - lmax));
   large_.clear();
-  is_large_.assign(m, 0);
+  gb_.assign(m, GridBody{});
   double rmax = 0.0;
   for (size_t k = 0; k < m; ++k) {
     if (!(r_[k] <= large_from)) {
-      is_large_[k] = 1;
+      gb_[k].large = 1;
       large_.push_back(static_cast<uint32_t>(k));
     } else {
       rmax = std::max(rmax, r_[k]);
@@ -97,7 +97,7 @@ bool ContactGrid::build(ContactPath path) {
   size_t finite = 0;
   for (size_t k = 0; k < m; ++k) {
     const double p[3] = {px_[k], py_[k], pz_[k]};
-    if (is_large_[k] || !std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+    if (gb_[k].large || !std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
       continue;
     }
     ++finite;
@@ -138,15 +138,12 @@ bool ContactGrid::build(ContactPath path) {
   // body that a push carries into another cell has its number in its entry voided and is
   // chained to its new cell, each chain node valid only for the body's latest move; so every
   // body is met through exactly one place. Its entry keeps its current position throughout.
-  body_cell_.resize(m);
   for (size_t k = 0; k < m; ++k) {
-    body_cell_[k] = is_large_[k] ? -1 : shape_.cell(px_[k], py_[k], pz_[k]);
+    gb_[k].cell = gb_[k].large ? -1 : shape_.cell(px_[k], py_[k], pz_[k]);
   }
   cells_.build(ncells, m, [&](size_t k) {
-    return body_cell_[k] < 0 ? CellLists::kNoCell : static_cast<uint32_t>(body_cell_[k]);
+    return gb_[k].cell < 0 ? CellLists::kNoCell : static_cast<uint32_t>(gb_[k].cell);
   });
-  body_moves_.assign(m, 0);
-  body_entry_.resize(m);
   // Blocks of four read up to three entries past the end of a row.
   entry_.resize(m + kUnrolled);
   number_.assign(m + kUnrolled, 0);
@@ -154,13 +151,13 @@ bool ContactGrid::build(ContactPath path) {
   const size_t grid_entries = cells_.entries();
   size_t q = 0;
   auto place = [&](size_t k) {
-    body_entry_[k] = static_cast<uint32_t>(q);
+    gb_[k].entry = static_cast<uint32_t>(q);
     number_[q] = static_cast<uint32_t>(k);
     entry_[q++] = {px_[k], py_[k], pz_[k], r_[k]};
   };
   for (; q < grid_entries;) place(items[q]);
   for (size_t k = 0; k < m; ++k) {
-    if (body_cell_[k] < 0) place(k);
+    if (gb_[k].cell < 0) place(k);
   }
   extra_head_.assign(ncells, -1);
   row_has_extra_.assign(static_cast<size_t>(dims[1] * dims[2]), 0);
@@ -170,17 +167,17 @@ bool ContactGrid::build(ContactPath path) {
 }
 
 void ContactGrid::set_position(size_t k, const Vec3& p) {
-  auto& e = entry_[body_entry_[k]];
+  auto& e = entry_[gb_[k].entry];
   e[0] = p[0], e[1] = p[1], e[2] = p[2];
 }
 
 void ContactGrid::relocate(size_t k) {
-  if (is_large_[k]) return;
-  const size_t q = body_entry_[k];
+  if (gb_[k].large) return;
+  const size_t q = gb_[k].entry;
   const int32_t c = shape_.cell(entry_[q][0], entry_[q][1], entry_[q][2]);
-  if (c == body_cell_[k]) return;
-  body_cell_[k] = c;
-  const uint32_t moves = ++body_moves_[k];
+  if (c == gb_[k].cell) return;
+  gb_[k].cell = c;
+  const uint32_t moves = ++gb_[k].moves;
   // Body 0 is never a candidate (candidates come after the body being tested).
   if (moves == 1) number_[q] = 0;
   if (c < 0) return;
@@ -376,7 +373,7 @@ KINETRA_SIMD_DISPATCH(double, lowest_candidate, lowest_candidate_body,
 [[gnu::always_inline]] inline void mark_changed_body(const Entry* entry, const uint32_t* number,
                                                      const uint32_t* ranges, size_t n,
                                                      const Entry& now, const Entry& then, size_t a,
-                                                     size_t b, uint8_t* stale) {
+                                                     size_t b, GridBody* gb) {
   for (size_t i = 0; i < n; ++i) {
     const uint32_t lo = ranges[2 * i], hi = ranges[2 * i + 1];
     for (uint32_t q = lo; q < hi; q += kUnrolled) {
@@ -384,7 +381,7 @@ KINETRA_SIMD_DISPATCH(double, lowest_candidate, lowest_candidate_body,
           overlap_bits4(entry + q, now, hi - q) ^ overlap_bits4(entry + q, then, hi - q);
       while (bits) {
         const size_t k = number[q + static_cast<uint32_t>(__builtin_ctz(bits))];
-        if (k > a && k < b) stale[k] = 1;
+        if (k > a && k < b) gb[k].stale = 1;
         bits &= bits - 1;
       }
     }
@@ -393,15 +390,14 @@ KINETRA_SIMD_DISPATCH(double, lowest_candidate, lowest_candidate_body,
 
 KINETRA_SIMD_DISPATCH(void, mark_changed, mark_changed_body,
                       (const Entry* entry, const uint32_t* number, const uint32_t* ranges, size_t n,
-                       const Entry& now, const Entry& then, size_t a, size_t b, uint8_t* stale),
-                      (entry, number, ranges, n, now, then, a, b, stale))
+                       const Entry& now, const Entry& then, size_t a, size_t b, GridBody* gb),
+                      (entry, number, ranges, n, now, then, a, b, gb))
 
 }  // namespace
 
 void ContactGrid::sweep() {
   const size_t m = handle_.size();
   first_.assign(m, static_cast<uint32_t>(m));
-  stale_.assign(m, 0);
   // The sweep reads every entry in order: a structure-of-arrays copy serves it best.
   for (auto* v : {&sx_, &sy_, &sz_, &sr_}) v->resize(entry_.size());
   for (size_t q = 0; q < entry_.size(); ++q) {
@@ -416,8 +412,8 @@ void ContactGrid::mark_between(int32_t cell, size_t a, size_t b) {
   uint32_t ranges[18];
   bool extras;
   const size_t n = rows_around(cell, ranges, &extras);
-  mark_changed(entry_.data(), number_.data(), ranges, n, entry_[body_entry_[b]],
-               Entry{px_[b], py_[b], pz_[b], r_[b]}, a, b, stale_.data());
+  mark_changed(entry_.data(), number_.data(), ranges, n, entry_[gb_[b].entry],
+               Entry{px_[b], py_[b], pz_[b], r_[b]}, a, b, gb_.data());
 }
 
 void ContactGrid::gather(size_t a, int32_t cell) {
@@ -457,9 +453,9 @@ void ContactGrid::gather(size_t a, int32_t cell) {
           if (!(extra_bits_[c / 64] >> (c % 64) & 1)) continue;
           for (int32_t e = extra_head_[c]; e >= 0;) {
             const ExtraNode& node = extra_nodes_[static_cast<size_t>(e)];
-            if (node.body > a && node.moves == body_moves_[node.body]) {
+            if (node.body > a && node.moves == gb_[node.body].moves) {
               room(n + large_.size() + kUnrolled + 1);
-              put(node.body, entry[body_entry_[node.body]]);
+              put(node.body, entry[gb_[node.body].entry]);
               ++n;
             }
             e = node.next;
@@ -469,7 +465,7 @@ void ContactGrid::gather(size_t a, int32_t cell) {
     }
   }
   for (const uint32_t k : large_) {
-    if (k > a) put(k, entry[body_entry_[k]]), ++n;
+    if (k > a) put(k, entry[gb_[k].entry]), ++n;
   }
   ncand_ = n;
   for (size_t j = 0; j < kUnrolled; ++j, ++n) put(-1.0, Entry{0.0, 0.0, 0.0, 0.0});
@@ -490,7 +486,6 @@ size_t ContactGrid::lowest(const Entry& pa, size_t last) const {
 void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldContact>& out) {
   const size_t m = handle_.size();
   const size_t contacts_before = out.size();
-  touched_.assign(m, 0);
   tests_ = 0;
   // The sweep pays when few bodies go stale, that is when contacts are few; the last step's
   // count is the guess (a choice of speed only: both ways give the same bits).
@@ -498,45 +493,45 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
   if (swept) {
     sweep();
   } else {
-    stale_.assign(m, 1);
+    for (GridBody& g : gb_) g.stale = 1;
   }
   auto resolve = [&](size_t a, size_t b) {
     // a's record is at hand (a walks the records in order), b's entry was just searched.
     PairBody& A = pair_body_[a];
     PairBody& B = pair_body_[b];
-    touched_[a] = touched_[b] = 1;
+    gb_[a].touched = gb_[b].touched = 1;
     const Vec3 pa = A.position;
-    const auto pb = entry_[body_entry_[b]];
+    const auto pb = entry_[gb_[b].entry];
     const double dx = pb[0] - pa[0], dy = pb[1] - pa[1], dz = pb[2] - pa[2];
     resolve_pair(A, B, handle_[a], handle_[b], r_[a], pb[3], Vec3{dx, dy, dz},
                  dx * dx + dy * dy + dz * dz, dt, beta, out);
     set_position(b, B.position);
-    stale_[a] = 1;
-    const int32_t before = body_cell_[b];
+    gb_[a].stale = 1;
+    const int32_t before = gb_[b].cell;
     const bool moved = B.position[0] != pb[0] || B.position[1] != pb[1] || B.position[2] != pb[2];
     relocate(b);
     // Bodies after a never meet a again (their candidates come after them): its entry and
     // chain may stay behind; only its own cell, which its further candidates come from, moves.
-    if (!is_large_[a]) body_cell_[a] = shape_.cell(A.position[0], A.position[1], A.position[2]);
-    if (!swept || !moved || is_large_[b]) return;
-    stale_[b] = 1;
+    if (!gb_[a].large) gb_[a].cell = shape_.cell(A.position[0], A.position[1], A.position[2]);
+    if (!swept || !moved || gb_[b].large) return;
+    gb_[b].stale = 1;
     if (before >= 0) mark_between(before, a, b);
-    if (body_cell_[b] != before && body_cell_[b] >= 0) mark_between(body_cell_[b], a, b);
+    if (gb_[b].cell != before && gb_[b].cell >= 0) mark_between(gb_[b].cell, a, b);
   };
   for (size_t a = 0; a + 1 < m; ++a) {
-    if (is_large_[a]) {
+    if (gb_[a].large) {
       // A large body is tested against every later body, in order.
       const Vec3& pa = pair_body_[a].position;
       for (size_t k = a + 1; k < m; ++k) {
         ++tests_;
-        const auto& pk = entry_[body_entry_[k]];
+        const auto& pk = entry_[gb_[k].entry];
         const double dx = pk[0] - pa[0], dy = pk[1] - pa[1], dz = pk[2] - pa[2];
         const double rs = r_[a] + pk[3];
         if (dx * dx + dy * dy + dz * dz < rs * rs) resolve(a, k);
       }
       continue;
     }
-    int32_t cell = body_cell_[a];
+    int32_t cell = gb_[a].cell;
     if (cell < 0) continue;
     // a's entry holds its body's position: read it from the record, which a walks in order.
     const Vec3& p = pair_body_[a].position;
@@ -545,13 +540,13 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     // a and its partner (which the search has passed) move, so they stay valid until a leaves
     // its cell.
     int32_t gathered = -1;
-    if (!stale_[a]) {
+    if (!gb_[a].stale) {
       b = first_[a];
       const Entry pa{p[0], p[1], p[2], r_[a]};
       for (const uint32_t k : large_) {
         if (k <= a || k >= b) continue;
         ++tests_;
-        const auto& pk = entry_[body_entry_[k]];
+        const auto& pk = entry_[gb_[k].entry];
         const double dx = pk[0] - pa[0], dy = pk[1] - pa[1], dz = pk[2] - pa[2];
         const double rs = pa[3] + pk[3];
         if (dx * dx + dy * dy + dz * dz < rs * rs) b = k;
@@ -568,7 +563,7 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     }
     while (b != m) {
       resolve(a, b);
-      cell = body_cell_[a];
+      cell = gb_[a].cell;
       if (cell < 0) break;
       if (cell != gathered) {
         gather(a, cell);
@@ -578,7 +573,7 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     }
   }
   for (size_t k = 0; k < m; ++k) {
-    if (!touched_[k]) continue;
+    if (!gb_[k].touched) continue;
     InternalBody& b = *slots[handle_[k]];
     b.position = pair_body_[k].position;
     b.velocity = pair_body_[k].velocity;

@@ -15,6 +15,17 @@
 
 namespace kinetra::world {
 
+/// What the grid keeps of each body during the phase, together: a partner met at random costs
+/// one cache line for all of it.
+struct GridBody {
+  uint32_t entry = 0;   // its entry
+  int32_t cell = -1;    // the cell it lies in now (-1: none)
+  uint32_t moves = 0;   // relocations during the phase
+  uint8_t large = 0;    // tested against all others instead of through the grid
+  uint8_t stale = 0;    // see first_
+  uint8_t touched = 0;  // moved by the phase: its record takes the copy back
+};
+
 class ContactGrid {
  public:
   using Slots = std::vector<std::optional<InternalBody>>;
@@ -73,7 +84,6 @@ class ContactGrid {
   // a body record, so a partner met at random costs one or two cache lines), copied back to
   // the records of the bodies it moved at the end.
   std::vector<PairBody> pair_body_;
-  std::vector<uint8_t> touched_;
   // The grid over those bodies (compact indices). Positions, radii and body numbers are kept in
   // entry order (the cells' members one after another, then the bodies outside the grid), so
   // that neighbouring cells are neighbouring memory. A body that a push carries into another
@@ -86,11 +96,8 @@ class ContactGrid {
   // A body is stale once it has moved since the sweep, or a body above it has moved into or
   // out of overlap with it; for the others, first_ still answers the first search (see run).
   std::vector<uint32_t> first_;
-  std::vector<uint8_t> stale_;
   size_t contacts_last_ = 0;  // contacts of the last grid step
-  std::vector<int32_t> body_cell_;
-  std::vector<uint32_t> body_moves_;  // relocations of each body during the phase
-  std::vector<uint32_t> body_entry_;  // entry of each body
+  std::vector<GridBody> gb_;  // per body, by compact index
   std::vector<int32_t> extra_head_;
   std::vector<uint8_t> row_has_extra_;  // per row of cells along x
   std::vector<uint64_t> extra_bits_;    // per cell: small enough to stay in cache
@@ -99,7 +106,6 @@ class ContactGrid {
   size_t ncand_ = 0;
   std::vector<double> radius_sorted_;
   std::vector<uint32_t> large_;  // bodies tested against all others instead of through the grid
-  std::vector<uint8_t> is_large_;
   uint64_t tests_ = 0;
 };
 
