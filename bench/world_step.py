@@ -197,7 +197,8 @@ def scaling():
     points = []
     for n in SCALING_SIZES:
         steps = 10
-        secs = timed_steps(cloud(n, 0.30)[0], steps, 3)
+        # Small worlds step in little time: more samples keep their figure as steady.
+        secs = timed_steps(cloud(n, 0.30)[0], steps, 3 + SCALING_SIZES[-1] // (8 * n))
         per = secs / (n * steps) * 1e6
         points.append((math.log(n), math.log(secs / steps)))
         rows.append((str(n), str(steps), f"{secs:.3f}", f"{per:.3f}"))

@@ -90,9 +90,9 @@ class ContactGrid {
   // cell has its number in its entry voided (made 0) and is chained to its new cell.
   Shape shape_{};
   CellLists cells_;
-  std::vector<std::array<double, 4>> entry_;  // x, y, z, r per entry
-  std::vector<uint32_t> number_;              // body number per entry (0: voided)
-  std::vector<double> sx_, sy_, sz_, sr_;     // entry_ at the sweep, as structure of arrays
+  std::vector<Entry> entry_;               // per entry
+  std::vector<uint32_t> number_;           // body number per entry (0: voided)
+  std::vector<double> sx_, sy_, sz_, sr_;  // entry_ at the sweep, as structure of arrays
   // A body is stale once it has moved since the sweep, or a body above it has moved into or
   // out of overlap with it; for the others, first_ still answers the first search (see run).
   std::vector<uint32_t> first_;
