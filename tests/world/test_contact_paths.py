@@ -165,17 +165,19 @@ def test_unknown_contact_path():
         PhysicsWorld()._set_contact_path("fast")
 
 
-# A contact-heavy scene stepped on every path; prints one digest per path. Dense enough that most
-# bodies touch several others, large enough for the grid, with light bodies thrown across cells.
+# Contact-heavy scenes stepped on every path; prints one digest per scene and path. The dense one
+# has most bodies touching several others, the sparse one few contacts per step (so the grid
+# answers most bodies from its sweep); both are large enough for the grid and have light bodies
+# thrown across cells.
 SCENE_DIGESTS = """
 import hashlib, random, struct
 from kinetra import PhysicsWorld, RigidBodyConfig
-for path in ("reference", "scan", "grid", "auto"):
+for box, path in [(b, p) for b in (7, 16) for p in ("reference", "scan", "grid", "auto")]:
     rng = random.Random(11)
     w = PhysicsWorld(gy=-9.81)
     w._set_contact_path(path)
     for i in range(1500):
-        c = RigidBodyConfig.dynamic(rng.choice([0.01, 1.0, 4.0]), *(rng.uniform(0, 7) for _ in range(3)))
+        c = RigidBodyConfig.dynamic(rng.choice([0.01, 1.0, 4.0]), *(rng.uniform(0, box) for _ in range(3)))
         c.add_sphere(rng.uniform(0.25, 0.55))
         c.set_velocity(*(rng.uniform(-3, 3) for _ in range(3)))
         w.add_rigid_body(c)
@@ -188,7 +190,7 @@ for path in ("reference", "scan", "grid", "auto"):
         h.update(struct.pack(f"{len(p)}d", *p) + struct.pack(f"{len(v)}d", *v))
         for c in w.get_contacts():
             h.update(struct.pack("2I5d", c.body_a, c.body_b, c.depth, c.impulse, *c.normal))
-    print(path, contacts, h.hexdigest())
+    print(box, path, contacts, h.hexdigest())
 """
 
 
@@ -197,10 +199,13 @@ def test_every_vector_level_gives_the_reference_bits():
 
     outputs = support.outputs_per_simd_level(SCENE_DIGESTS)
     first = next(iter(outputs.values()))
-    lines = first.split("\n")
-    digests = {line.split()[0]: line.split()[2] for line in lines if line}
-    assert len(set(digests.values())) == 1, first  # every path agrees with the reference
-    assert int(lines[0].split()[1]) > 15 * 1500  # on average more than one contact per body
+    rows = [line.split() for line in first.split("\n") if line]
+    for box in ("7", "16"):
+        digests = {row[1]: row[3] for row in rows if row[0] == box}
+        assert len(digests) == 4 and len(set(digests.values())) == 1, first  # all as the reference
+    contacts = {row[0]: int(row[2]) for row in rows}
+    assert contacts["7"] > 15 * 1500  # on average more than one contact per body and step
+    assert 15 < contacts["16"] < 15 * 1500 / 4  # rare contacts
     for level, out in outputs.items():
         assert out == first, level
 
