@@ -7,11 +7,12 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include "timing.hpp"
 
 // Wall time of each step of one run of the scene.
 static std::vector<double> run(const std::vector<double>& rows, size_t n, int steps, double dt,
@@ -43,9 +44,9 @@ static std::vector<double> run(const std::vector<double>& rows, size_t n, int st
 
   std::vector<double> times;
   for (int s = 0; s < steps; ++s) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = now();
     world.stepSimulation(dt, 1, dt);
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    times.push_back(now() - t0);
   }
   for (auto& b : bodies) world.removeRigidBody(b.get());
   return times;
