@@ -106,8 +106,36 @@ PairedBlocks PairedBlocks::from(const CsrMatrix& a) {
       v[3] = a.vals[r1 + k + 1];
     }
   }
+  b.interleave_uniform_groups();
   b.share_equal_blocks();
   return b;
+}
+
+// Four row pairs with blocks of one length (every interior node of a structured mesh) are stored
+// block k of each pair in turn, so that their product streams through one run of memory.
+void PairedBlocks::interleave_uniform_groups() {
+  const size_t groups = paired.size() / kPairGroup;
+  uniform.assign(groups, 0);
+  std::vector<uint32_t> node(4 * kPairGroup);
+  std::vector<double> vals;
+  for (size_t grp = 0; grp < groups; ++grp) {
+    const size_t q = grp * kPairGroup;
+    const size_t len = block_start[q + 1] - block_start[q];
+    bool same = len > 0;
+    for (size_t g = 0; g < kPairGroup; ++g)
+      same = same && paired[q + g] && block_start[q + g + 1] - block_start[q + g] == len;
+    if (!same) continue;
+    uniform[grp] = 1;
+    const size_t base = block_start[q];
+    node.assign(block_node.begin() + base, block_node.begin() + base + kPairGroup * len);
+    vals.assign(block_vals.begin() + 4 * base, block_vals.begin() + 4 * (base + kPairGroup * len));
+    for (size_t g = 0; g < kPairGroup; ++g)
+      for (size_t k = 0; k < len; ++k) {
+        const size_t from = g * len + k, to = k * kPairGroup + g;
+        block_node[base + to] = node[from];
+        std::copy_n(&vals[4 * from], 4, &block_vals[4 * (base + to)]);
+      }
+  }
 }
 
 // Structured meshes repeat their element stiffness, so most blocks equal (to the bit) a block of
@@ -168,7 +196,7 @@ inline V2 block_step(V2 s, const double* v, const double* x, uint32_t m) {
   return s + load2(v + 2) * V2{x1, x1};
 }
 
-constexpr size_t kGroup = 4;  // row pairs summed side by side (written out below)
+constexpr size_t kGroup = PairedBlocks::kPairGroup;
 }  // namespace
 
 template <bool kUpdate, bool kShared>
@@ -191,10 +219,22 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
   size_t q = 0;
   for (; q + kGroup <= pairs; q += kGroup) {
     if (kUpdate) update_below(std::max(reach[q + kGroup - 1], 2 * (q + kGroup)));
-    bool all = true;
-    for (size_t g = 0; g < kGroup; ++g) all = all && paired[q + g];
     V2 s[kGroup];
-    if (all) {
+    if (uniform[q / kGroup]) {
+      // Blocks of the four pairs in turn (see interleave_uniform_groups).
+      const size_t j0 = bs[q], len = bs[q + 1] - bs[q];
+      V2 s0{0.0, 0.0}, s1{0.0, 0.0}, s2{0.0, 0.0}, s3{0.0, 0.0};
+      for (size_t k = 0, j = j0; k < len; ++k, j += 4) {
+        s0 = block_step(s0, at(j), xp, node[j]);
+        s1 = block_step(s1, at(j + 1), xp, node[j + 1]);
+        s2 = block_step(s2, at(j + 2), xp, node[j + 2]);
+        s3 = block_step(s3, at(j + 3), xp, node[j + 3]);
+      }
+      s[0] = s0;
+      s[1] = s1;
+      s[2] = s2;
+      s[3] = s3;
+    } else if (paired[q] && paired[q + 1] && paired[q + 2] && paired[q + 3]) {
       // Four named chains: the compiler keeps them in registers.
       const size_t j0 = bs[q], j1 = bs[q + 1], j2 = bs[q + 2], j3 = bs[q + 3], j4 = bs[q + 4];
       const size_t len = std::min(std::min(j1 - j0, j2 - j1), std::min(j3 - j2, j4 - j3));

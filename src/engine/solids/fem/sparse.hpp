@@ -31,6 +31,8 @@ struct CsrMatrix {
 /// rows are summed side by side, several row pairs at a time. Each row still sums its entries
 /// from 0.0 in ascending column order, so the results are those of CsrMatrix, bit for bit.
 struct PairedBlocks {
+  static constexpr size_t kPairGroup = 4;  // row pairs summed side by side
+
   static PairedBlocks from(const CsrMatrix& a);
   /// Same as a.multiply_dot(x, out) (a being the matrix this was made from), bit for bit.
   double multiply_dot(const CsrMatrix& a, const std::vector<double>& x,
@@ -40,7 +42,10 @@ struct PairedBlocks {
   double update_multiply_dot(const CsrMatrix& a, double beta, const std::vector<double>& r,
                              std::vector<double>& p, std::vector<double>& out) const;
 
-  std::vector<uint8_t> paired;       // per row pair: 1 where its rows are held as blocks
+  std::vector<uint8_t> paired;
+  // Per group of kPairGroup pairs: 1 where all are paired with blocks of one length, stored
+  // interleaved (block k of each pair in turn, from the group's first block_start).
+  std::vector<uint8_t> uniform;      // per row pair: 1 where its rows are held as blocks
   std::vector<size_t> block_start;   // per row pair: first block (pairs + 1 offsets)
   std::vector<uint32_t> block_node;  // m of each block
   // Per block (or per distinct block, where block_ref is not empty):
@@ -50,6 +55,7 @@ struct PairedBlocks {
   std::vector<size_t> reach;        // per row pair: columns read by the rows up to it are below
 
  private:
+  void interleave_uniform_groups();
   void share_equal_blocks();
   template <bool kUpdate, bool kShared>
   double product(const CsrMatrix& a, double beta, const std::vector<double>& r,
