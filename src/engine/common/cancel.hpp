@@ -50,4 +50,15 @@ class CancelPoller {
   uint64_t spent_ = kBudget;
 };
 
+/// Calls step() `steps` times, polling before each: the loop of every run whose length the
+/// caller sets. `work` is what one step costs, in the units of CancelPoller.
+template <class Step>
+void run_interruptibly(uint64_t steps, uint64_t work, Step&& step) {
+  CancelPoller poll(work);
+  for (uint64_t k = 0; k < steps; ++k) {
+    poll();
+    step();
+  }
+}
+
 }  // namespace kinetra

@@ -16,11 +16,7 @@ void PyPhysicsWorld::step(double dt) {
 void PyPhysicsWorld::step_substeps(double dt, uint32_t substeps) {
   const uint32_t n = substeps == 0 ? 1 : substeps;
   const double h = dt / static_cast<double>(n);
-  CancelPoller poll(slots_.size());
-  for (uint32_t k = 0; k < n; ++k) {
-    poll();
-    step(h);
-  }
+  run_interruptibly(n, slots_.size(), [&] { step(h); });
 }
 
 void PyPhysicsWorld::integrate(double dt) {

@@ -126,11 +126,7 @@ void PyPbdSolver::step(double dt) {
   if (count == 0) return;
   const double h = dt / static_cast<double>(count);
   check(h);
-  CancelPoller poll(inv_masses.size() + constraints.size());
-  for (uint32_t s = 0; s < count; ++s) {
-    poll();
-    run_substep(h);
-  }
+  run_interruptibly(count, inv_masses.size() + constraints.size(), [&] { run_substep(h); });
 }
 
 }  // namespace kinetra::dynamics::constraints

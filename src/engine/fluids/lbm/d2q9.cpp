@@ -161,11 +161,7 @@ void PyLbmSimulation::step() {
 }
 
 void PyLbmSimulation::run(uint64_t steps) {
-  CancelPoller poll(n_);
-  for (uint64_t k = 0; k < steps; ++k) {
-    poll();
-    step();
-  }
+  run_interruptibly(steps, n_, [&] { step(); });
 }
 
 void PyLbmSimulation::set_boundary(uint64_t x, uint64_t y, LbmBoundary kind) {

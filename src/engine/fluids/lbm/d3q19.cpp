@@ -100,11 +100,7 @@ void PyLbm3dSimulation::step() {
 }
 
 void PyLbm3dSimulation::run(uint64_t steps) {
-  CancelPoller poll(n_);
-  for (uint64_t k = 0; k < steps; ++k) {
-    poll();
-    step();
-  }
+  run_interruptibly(steps, n_, [&] { step(); });
 }
 
 double PyLbm3dSimulation::density_at(uint64_t x, uint64_t y, uint64_t z) const {

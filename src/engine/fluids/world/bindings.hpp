@@ -20,11 +20,7 @@ class PyLbmBinding {
 
   void step() { grid_.step(); }
   void run_steps(uint32_t n) {
-    CancelPoller poll(grid_.cell_count());
-    for (uint32_t k = 0; k < n; ++k) {
-      poll();
-      grid_.step();
-    }
+    run_interruptibly(n, grid_.cell_count(), [&] { grid_.step(); });
   }
   uint64_t cell_count() const { return grid_.cell_count(); }
   uint64_t grid_width() const { return grid_.width(); }
@@ -46,11 +42,7 @@ class PySphBinding {
 
   void step(double dt) { sim_.step(dt); }
   void run_steps(uint32_t n, double dt) {
-    CancelPoller poll(sim_.particle_count());
-    for (uint32_t k = 0; k < n; ++k) {
-      poll();
-      sim_.step(dt);
-    }
+    run_interruptibly(n, sim_.particle_count(), [&] { sim_.step(dt); });
   }
   size_t add_particle(double x, double y, double z, double vx, double vy, double vz);
   size_t add_particle_at(double x, double y, double z);

@@ -111,11 +111,7 @@ void PyMdSimulation::step(double dt) {
 }
 
 void PyMdSimulation::run(double dt, uint64_t steps) {
-  CancelPoller poll(atom_count());
-  for (uint64_t s = 0; s < steps; ++s) {
-    poll();
-    step(dt);
-  }
+  run_interruptibly(steps, atom_count(), [&] { step(dt); });
 }
 
 }  // namespace kinetra::solids::md

@@ -22,11 +22,7 @@ size_t PyMdBinding::add_atom(double x, double y, double z, double vx, double vy,
 }
 
 void PyMdBinding::run_steps(uint32_t n_steps, double dt) {
-  CancelPoller poll(sim_.atom_count());
-  for (uint32_t i = 0; i < n_steps; ++i) {
-    poll();
-    sim_.step(dt);
-  }
+  run_interruptibly(n_steps, sim_.atom_count(), [&] { sim_.step(dt); });
 }
 
 double PyMdBinding::kinetic_energy() const {
