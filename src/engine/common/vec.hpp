@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace kinetra {
 
@@ -20,6 +21,14 @@ inline Vec3 cross(const Vec3& a, const Vec3& b) {
 }
 inline double length_squared(const Vec3& a) { return dot(a, a); }
 inline double length(const Vec3& a) { return std::sqrt(dot(a, a)); }
+
+/// x0, y0, z0, x1, ... of a list of vectors.
+inline std::vector<double> flatten(const std::vector<Vec3>& v) {
+  std::vector<double> out;
+  out.reserve(3 * v.size());
+  for (const Vec3& x : v) out.insert(out.end(), x.begin(), x.end());
+  return out;
+}
 
 inline constexpr Quat kQuatIdentity{0.0, 0.0, 0.0, 1.0};
 

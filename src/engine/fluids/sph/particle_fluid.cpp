@@ -1,5 +1,6 @@
 #include "engine/fluids/sph/particle_fluid.hpp"
 
+#include "engine/common/vec.hpp"
 #include "engine/fluids/sph/workspace.hpp"
 
 namespace kinetra::fluids::sph {
@@ -10,13 +11,6 @@ template <class T>
 std::optional<T> element(const std::vector<T>& v, size_t i) {
   if (i >= v.size()) return std::nullopt;
   return v[i];
-}
-
-std::vector<double> flatten(const std::vector<Vec3>& v) {
-  std::vector<double> out;
-  out.reserve(3 * v.size());
-  for (const Vec3& x : v) out.insert(out.end(), x.begin(), x.end());
-  return out;
 }
 
 }  // namespace
@@ -68,8 +62,10 @@ std::optional<Vec3> ParticleFluid::velocity(size_t i) const { return element(p_.
 std::optional<double> ParticleFluid::density(size_t i) const { return element(p_.densities, i); }
 std::optional<double> ParticleFluid::pressure(size_t i) const { return element(p_.pressures, i); }
 
-std::vector<double> ParticleFluid::all_positions() const { return flatten(p_.positions); }
-std::vector<double> ParticleFluid::all_velocities() const { return flatten(p_.velocities); }
+std::vector<double> ParticleFluid::all_positions() const { return kinetra::flatten(p_.positions); }
+std::vector<double> ParticleFluid::all_velocities() const {
+  return kinetra::flatten(p_.velocities);
+}
 
 double ParticleFluid::mean_density() const {
   if (p_.densities.empty()) return 0.0;

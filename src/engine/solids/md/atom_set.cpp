@@ -57,15 +57,6 @@ double AtomSet::temperature() const {
   return 2.0 * kinetic_energy() / (3.0 * static_cast<double>(positions_.size()));
 }
 
-namespace {
-std::vector<double> flatten(const std::vector<Vec3>& v) {
-  std::vector<double> out;
-  out.reserve(3 * v.size());
-  for (const Vec3& x : v) out.insert(out.end(), x.begin(), x.end());
-  return out;
-}
-}  // namespace
-
 std::vector<double> AtomSet::all_positions() const { return flatten(positions_); }
 std::vector<double> AtomSet::all_velocities() const { return flatten(velocities_); }
 
