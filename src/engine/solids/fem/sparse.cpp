@@ -191,9 +191,9 @@ inline V2 load2(const double* p) {
 // One block of a row pair: lane 0 is row 2a, lane 1 row 2a+1, each adding its column 2m term
 // and then its column 2m+1 term, as the rows' own sums do.
 inline V2 block_step(V2 s, const double* v, const double* x, uint32_t m) {
-  const double x0 = x[2 * m], x1 = x[2 * m + 1];
-  s = s + load2(v) * V2{x0, x0};
-  return s + load2(v + 2) * V2{x1, x1};
+  const double* xm = x + 2 * size_t{m};  // one address for both columns
+  s = s + load2(v) * V2{xm[0], xm[0]};
+  return s + load2(v + 2) * V2{xm[1], xm[1]};
 }
 
 constexpr size_t kGroup = PairedBlocks::kPairGroup;
