@@ -92,13 +92,13 @@ PairedBlocks PairedBlocks::from(const CsrMatrix& a) {
       most = std::max<size_t>(most, a.cols[k] + size_t{1});
     b.reach[q] = most;
   }
-  b.block_node.resize(b.block_start[pairs]);
+  b.block_col.resize(b.block_start[pairs]);
   b.block_vals.resize(4 * b.block_start[pairs]);
   for (size_t q = 0; q < pairs; ++q) {
     if (!b.paired[q]) continue;
     const size_t r0 = a.row_start[2 * q], r1 = a.row_start[2 * q + 1];
     for (size_t k = 0, j = b.block_start[q]; r0 + k < r1; k += 2, ++j) {
-      b.block_node[j] = a.cols[r0 + k] / 2;
+      b.block_col[j] = a.cols[r0 + k];
       double* v = &b.block_vals[4 * j];
       v[0] = a.vals[r0 + k];
       v[1] = a.vals[r1 + k];
@@ -116,7 +116,7 @@ PairedBlocks PairedBlocks::from(const CsrMatrix& a) {
 void PairedBlocks::interleave_uniform_groups() {
   const size_t groups = paired.size() / kPairGroup;
   uniform.assign(groups, 0);
-  std::vector<uint32_t> node(4 * kPairGroup);
+  std::vector<uint32_t> col(4 * kPairGroup);
   std::vector<double> vals;
   for (size_t grp = 0; grp < groups; ++grp) {
     const size_t q = grp * kPairGroup;
@@ -127,12 +127,12 @@ void PairedBlocks::interleave_uniform_groups() {
     if (!same) continue;
     uniform[grp] = 1;
     const size_t base = block_start[q];
-    node.assign(block_node.begin() + base, block_node.begin() + base + kPairGroup * len);
+    col.assign(block_col.begin() + base, block_col.begin() + base + kPairGroup * len);
     vals.assign(block_vals.begin() + 4 * base, block_vals.begin() + 4 * (base + kPairGroup * len));
     for (size_t g = 0; g < kPairGroup; ++g)
       for (size_t k = 0; k < len; ++k) {
         const size_t from = g * len + k, to = k * kPairGroup + g;
-        block_node[base + to] = node[from];
+        block_col[base + to] = col[from];
         std::copy_n(&vals[4 * from], 4, &block_vals[4 * (base + to)]);
       }
   }
@@ -142,7 +142,7 @@ void PairedBlocks::interleave_uniform_groups() {
 // another node; keeping each distinct block once cuts the bytes a product reads several-fold.
 // Kept only where it does.
 void PairedBlocks::share_equal_blocks() {
-  const size_t nb = block_node.size();
+  const size_t nb = block_col.size();
   if (nb == 0 || nb > UINT32_MAX) return;
   size_t cap = 16;
   while (cap < 2 * nb) cap *= 2;
@@ -165,12 +165,12 @@ void PairedBlocks::share_equal_blocks() {
       if (id == UINT32_MAX) {
         if (distinct.size() / 4 >= keep_below) return;
         slot[at] = static_cast<uint32_t>(distinct.size() / 4);
-        ref[j] = slot[at];
+        ref[j] = 4 * slot[at];
         distinct.insert(distinct.end(), v, v + 4);
         break;
       }
       if (std::memcmp(&distinct[4 * size_t{id}], v, 4 * sizeof(double)) == 0) {
-        ref[j] = id;
+        ref[j] = 4 * id;
         break;
       }
     }
@@ -188,12 +188,21 @@ inline V2 load2(const double* p) {
   return v;
 }
 
+// Block values sit at multiples of 4 doubles from a vector's start, which operator new aligns to
+// 16 bytes: aligned loads let them be read by the multiplies themselves.
+inline V2 load2_aligned(const double* p) {
+  V2 v;
+  std::memcpy(&v, __builtin_assume_aligned(p, 16), sizeof v);
+  return v;
+}
+
 // One block of a row pair: lane 0 is row 2a, lane 1 row 2a+1, each adding its column 2m term
-// and then its column 2m+1 term, as the rows' own sums do.
-inline V2 block_step(V2 s, const double* v, const double* x, uint32_t m) {
-  const double* xm = x + 2 * size_t{m};  // one address for both columns
-  s = s + load2(v) * V2{xm[0], xm[0]};
-  return s + load2(v + 2) * V2{xm[1], xm[1]};
+// and then its column 2m+1 term, as the rows' own sums do. `c` is 2m, so that both columns come
+// from one load and no index needs scaling beyond what an address takes.
+inline V2 block_step(V2 s, const double* v, const double* x, uint32_t c) {
+  const V2 xm = load2(x + c);
+  s = s + load2_aligned(v) * __builtin_shufflevector(xm, xm, 0, 0);
+  return s + load2_aligned(v + 2) * __builtin_shufflevector(xm, xm, 1, 1);
 }
 
 constexpr size_t kGroup = PairedBlocks::kPairGroup;
@@ -212,8 +221,8 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
   const double* xp = x.data();  // x is only written ahead of the rows that read it
   const double* vals = block_vals.data();
   const uint32_t* ref = block_ref.data();
-  const auto at = [vals, ref](size_t j) { return vals + 4 * (kShared ? size_t{ref[j]} : j); };
-  const uint32_t* node = block_node.data();
+  const auto at = [vals, ref](size_t j) { return vals + (kShared ? size_t{ref[j]} : 4 * j); };
+  const uint32_t* col = block_col.data();
   const size_t* bs = block_start.data();
   double d = 0.0;
   size_t q = 0;
@@ -225,10 +234,10 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
       const size_t j0 = bs[q], len = bs[q + 1] - bs[q];
       V2 s0{0.0, 0.0}, s1{0.0, 0.0}, s2{0.0, 0.0}, s3{0.0, 0.0};
       for (size_t k = 0, j = j0; k < len; ++k, j += 4) {
-        s0 = block_step(s0, at(j), xp, node[j]);
-        s1 = block_step(s1, at(j + 1), xp, node[j + 1]);
-        s2 = block_step(s2, at(j + 2), xp, node[j + 2]);
-        s3 = block_step(s3, at(j + 3), xp, node[j + 3]);
+        s0 = block_step(s0, at(j), xp, col[j]);
+        s1 = block_step(s1, at(j + 1), xp, col[j + 1]);
+        s2 = block_step(s2, at(j + 2), xp, col[j + 2]);
+        s3 = block_step(s3, at(j + 3), xp, col[j + 3]);
       }
       s[0] = s0;
       s[1] = s1;
@@ -240,15 +249,15 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
       const size_t len = std::min(std::min(j1 - j0, j2 - j1), std::min(j3 - j2, j4 - j3));
       V2 s0{0.0, 0.0}, s1{0.0, 0.0}, s2{0.0, 0.0}, s3{0.0, 0.0};
       for (size_t k = 0; k < len; ++k) {
-        s0 = block_step(s0, at(j0 + k), xp, node[j0 + k]);
-        s1 = block_step(s1, at(j1 + k), xp, node[j1 + k]);
-        s2 = block_step(s2, at(j2 + k), xp, node[j2 + k]);
-        s3 = block_step(s3, at(j3 + k), xp, node[j3 + k]);
+        s0 = block_step(s0, at(j0 + k), xp, col[j0 + k]);
+        s1 = block_step(s1, at(j1 + k), xp, col[j1 + k]);
+        s2 = block_step(s2, at(j2 + k), xp, col[j2 + k]);
+        s3 = block_step(s3, at(j3 + k), xp, col[j3 + k]);
       }
-      for (size_t j = j0 + len; j < j1; ++j) s0 = block_step(s0, at(j), xp, node[j]);
-      for (size_t j = j1 + len; j < j2; ++j) s1 = block_step(s1, at(j), xp, node[j]);
-      for (size_t j = j2 + len; j < j3; ++j) s2 = block_step(s2, at(j), xp, node[j]);
-      for (size_t j = j3 + len; j < j4; ++j) s3 = block_step(s3, at(j), xp, node[j]);
+      for (size_t j = j0 + len; j < j1; ++j) s0 = block_step(s0, at(j), xp, col[j]);
+      for (size_t j = j1 + len; j < j2; ++j) s1 = block_step(s1, at(j), xp, col[j]);
+      for (size_t j = j2 + len; j < j3; ++j) s2 = block_step(s2, at(j), xp, col[j]);
+      for (size_t j = j3 + len; j < j4; ++j) s3 = block_step(s3, at(j), xp, col[j]);
       s[0] = s0;
       s[1] = s1;
       s[2] = s2;
@@ -258,7 +267,7 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
         const size_t p = q + g;
         if (paired[p]) {
           V2 t{0.0, 0.0};
-          for (size_t j = bs[p]; j < bs[p + 1]; ++j) t = block_step(t, at(j), xp, node[j]);
+          for (size_t j = bs[p]; j < bs[p + 1]; ++j) t = block_step(t, at(j), xp, col[j]);
           s[g] = t;
         } else {
           double r[2];
@@ -289,8 +298,8 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
       const int lane = static_cast<int>(row % 2);
       for (size_t j = bs[p]; j < bs[p + 1]; ++j) {
         const double* v = at(j);
-        t += v[lane] * xp[2 * node[j]];
-        t += v[2 + lane] * xp[2 * node[j] + 1];
+        t += v[lane] * xp[col[j]];
+        t += v[2 + lane] * xp[col[j] + 1];
       }
     } else {
       for (size_t k = a.row_start[row]; k < a.row_start[row + 1]; ++k)

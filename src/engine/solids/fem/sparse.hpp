@@ -45,14 +45,15 @@ struct PairedBlocks {
   std::vector<uint8_t> paired;
   // Per group of kPairGroup pairs: 1 where all are paired with blocks of one length, stored
   // interleaved (block k of each pair in turn, from the group's first block_start).
-  std::vector<uint8_t> uniform;      // per row pair: 1 where its rows are held as blocks
-  std::vector<size_t> block_start;   // per row pair: first block (pairs + 1 offsets)
-  std::vector<uint32_t> block_node;  // m of each block
+  std::vector<uint8_t> uniform;     // per row pair: 1 where its rows are held as blocks
+  std::vector<size_t> block_start;  // per row pair: first block (pairs + 1 offsets)
+  std::vector<uint32_t> block_col;  // 2m of each block (its first column)
   // Per block (or per distinct block, where block_ref is not empty):
   // K[2a][2m], K[2a+1][2m], K[2a][2m+1], K[2a+1][2m+1].
   std::vector<double> block_vals;
-  std::vector<uint32_t> block_ref;  // per block: its distinct values, or empty (values per block)
-  std::vector<size_t> reach;        // per row pair: columns read by the rows up to it are below
+  // per block: the offset in block_vals of its distinct values, or empty (values per block)
+  std::vector<uint32_t> block_ref;
+  std::vector<size_t> reach;  // per row pair: columns read by the rows up to it are below
 
  private:
   void interleave_uniform_groups();
