@@ -642,6 +642,8 @@ void PairPass::Lists::rebuild(const LjParams& p, const std::vector<double>& pos)
   // The atoms j < k near each k, as compressed rows over k.
   lower_start_.resize(n + 1);
   lower_start_[0] = 0;
+  // Each list's length is counted while the entries just found are still in cache.
+  offsets_.assign(n + 1, 0);
   size_t used = 0;
   Range ranges[2 * kSpan * kSpan];
   size_t nr = 0, total = 0;
@@ -653,13 +655,13 @@ void PairPass::Lists::rebuild(const LjParams& p, const std::vector<double>& pos)
     if (lower_.size() < used + total + 8)
       lower_.resize(std::max(2 * lower_.size(), used + total + 8));
     const double xk[3] = {pos[3 * k], pos[3 * k + 1], pos[3 * k + 2]};
-    used += lower(s, static_cast<uint32_t>(k), xk, ranges, nr, lower_.data() + used);
+    const size_t found = lower(s, static_cast<uint32_t>(k), xk, ranges, nr, lower_.data() + used);
+    for (size_t q = used; q < used + found; ++q) ++offsets_[size_t{lower_[q]} + 1];
+    used += found;
     lower_start_[k + 1] = used;
   }
-  // The lists (counted from the rows over k), and eight entries after the last that the
+  // The lists' offsets, and eight entries after the last that the
   // eight-lane loads may read.
-  offsets_.assign(n + 1, 0);
-  for (size_t q = 0; q < used; ++q) ++offsets_[size_t{lower_[q]} + 1];
   size_t longest = 0;
   for (size_t j = 0; j < n; ++j) {
     longest = std::max(longest, offsets_[j + 1]);
