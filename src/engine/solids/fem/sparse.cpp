@@ -111,8 +111,8 @@ PairedBlocks PairedBlocks::from(const CsrMatrix& a) {
   return b;
 }
 
-// Four row pairs with blocks of one length (every interior node of a structured mesh) are stored
-// block k of each pair in turn, so that their product streams through one run of memory.
+// Groups of row pairs with blocks of one length (every interior node of a structured mesh) are
+// stored block k of each pair in turn, so that their product streams through one run of memory.
 void PairedBlocks::interleave_uniform_groups() {
   const size_t groups = paired.size() / kPairGroup;
   uniform.assign(groups, 0);
@@ -215,7 +215,14 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
   // With kUpdate, x[i] becomes r[i] + beta * x[i] just before the first product that reads it.
   size_t fresh = kUpdate ? 0 : a.n;
   const auto update_below = [&](size_t end) {
-    for (; fresh < end; ++fresh) x[fresh] = r[fresh] + beta * x[fresh];
+    double* xw = x.data();
+    const double* rp = r.data();
+    const V2 b2{beta, beta};
+    for (; fresh + 2 <= end; fresh += 2) {  // two elements at a time, each as alone
+      const V2 u = load2(rp + fresh) + b2 * load2(xw + fresh);
+      std::memcpy(xw + fresh, &u, sizeof u);
+    }
+    for (; fresh < end; ++fresh) xw[fresh] = rp[fresh] + beta * xw[fresh];
   };
   const size_t pairs = paired.size();
   const double* xp = x.data();  // x is only written ahead of the rows that read it
@@ -224,26 +231,9 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
   const auto at = [vals, ref](size_t j) { return vals + (kShared ? size_t{ref[j]} : 4 * j); };
   const uint32_t* col = block_col.data();
   const size_t* bs = block_start.data();
-  double d = 0.0;
-  size_t q = 0;
-  for (; q + kGroup <= pairs; q += kGroup) {
-    if (kUpdate) update_below(std::max(reach[q + kGroup - 1], 2 * (q + kGroup)));
-    V2 s[kGroup];
-    if (uniform[q / kGroup]) {
-      // Blocks of the four pairs in turn (see interleave_uniform_groups).
-      const size_t j0 = bs[q], len = bs[q + 1] - bs[q];
-      V2 s0{0.0, 0.0}, s1{0.0, 0.0}, s2{0.0, 0.0}, s3{0.0, 0.0};
-      for (size_t k = 0, j = j0; k < len; ++k, j += 4) {
-        s0 = block_step(s0, at(j), xp, col[j]);
-        s1 = block_step(s1, at(j + 1), xp, col[j + 1]);
-        s2 = block_step(s2, at(j + 2), xp, col[j + 2]);
-        s3 = block_step(s3, at(j + 3), xp, col[j + 3]);
-      }
-      s[0] = s0;
-      s[1] = s1;
-      s[2] = s2;
-      s[3] = s3;
-    } else if (paired[q] && paired[q + 1] && paired[q + 2] && paired[q + 3]) {
+  // Four pairs not stored interleaved.
+  const auto four_pairs = [&](size_t q, V2* s) {
+    if (paired[q] && paired[q + 1] && paired[q + 2] && paired[q + 3]) {
       // Four named chains: the compiler keeps them in registers.
       const size_t j0 = bs[q], j1 = bs[q + 1], j2 = bs[q + 2], j3 = bs[q + 3], j4 = bs[q + 4];
       const size_t len = std::min(std::min(j1 - j0, j2 - j1), std::min(j3 - j2, j4 - j3));
@@ -262,32 +252,65 @@ double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<
       s[1] = s1;
       s[2] = s2;
       s[3] = s3;
-    } else {
-      for (size_t g = 0; g < kGroup; ++g) {
-        const size_t p = q + g;
-        if (paired[p]) {
-          V2 t{0.0, 0.0};
-          for (size_t j = bs[p]; j < bs[p + 1]; ++j) t = block_step(t, at(j), xp, col[j]);
-          s[g] = t;
-        } else {
-          double r[2];
-          for (size_t h = 0; h < 2; ++h) {
-            double t = 0.0;
-            const size_t row = 2 * p + h;
-            for (size_t k = a.row_start[row]; k < a.row_start[row + 1]; ++k)
-              t += a.vals[k] * xp[a.cols[k]];
-            r[h] = t;
-          }
-          s[g] = V2{r[0], r[1]};
+      return;
+    }
+    for (size_t g = 0; g < 4; ++g) {
+      const size_t p = q + g;
+      if (paired[p]) {
+        V2 t{0.0, 0.0};
+        for (size_t j = bs[p]; j < bs[p + 1]; ++j) t = block_step(t, at(j), xp, col[j]);
+        s[g] = t;
+      } else {
+        double r[2];
+        for (size_t h = 0; h < 2; ++h) {
+          double t = 0.0;
+          const size_t row = 2 * p + h;
+          for (size_t k = a.row_start[row]; k < a.row_start[row + 1]; ++k)
+            t += a.vals[k] * xp[a.cols[k]];
+          r[h] = t;
         }
+        s[g] = V2{r[0], r[1]};
       }
+    }
+  };
+  double d = 0.0;
+  size_t q = 0;
+  for (; q + kGroup <= pairs; q += kGroup) {
+    if (kUpdate) update_below(std::max(reach[q + kGroup - 1], 2 * (q + kGroup)));
+    V2 s[kGroup];
+    if (uniform[q / kGroup]) {
+      // Blocks of the eight pairs in turn (see interleave_uniform_groups); eight independent
+      // chains keep the adds' latency hidden.
+      const size_t j0 = bs[q], len = bs[q + 1] - bs[q];
+      V2 s0{0.0, 0.0}, s1{0.0, 0.0}, s2{0.0, 0.0}, s3{0.0, 0.0};
+      V2 s4{0.0, 0.0}, s5{0.0, 0.0}, s6{0.0, 0.0}, s7{0.0, 0.0};
+      for (size_t k = 0, j = j0; k < len; ++k, j += kGroup) {
+        s0 = block_step(s0, at(j), xp, col[j]);
+        s1 = block_step(s1, at(j + 1), xp, col[j + 1]);
+        s2 = block_step(s2, at(j + 2), xp, col[j + 2]);
+        s3 = block_step(s3, at(j + 3), xp, col[j + 3]);
+        s4 = block_step(s4, at(j + 4), xp, col[j + 4]);
+        s5 = block_step(s5, at(j + 5), xp, col[j + 5]);
+        s6 = block_step(s6, at(j + 6), xp, col[j + 6]);
+        s7 = block_step(s7, at(j + 7), xp, col[j + 7]);
+      }
+      s[0] = s0;
+      s[1] = s1;
+      s[2] = s2;
+      s[3] = s3;
+      s[4] = s4;
+      s[5] = s5;
+      s[6] = s6;
+      s[7] = s7;
+    } else {
+      for (size_t h = 0; h < kGroup; h += 4) four_pairs(q + h, s + h);
     }
     for (size_t g = 0; g < kGroup; ++g) {
       const size_t row = 2 * (q + g);
-      out[row] = s[g][0];
-      out[row + 1] = s[g][1];
-      d += xp[row] * s[g][0];
-      d += xp[row + 1] * s[g][1];
+      std::memcpy(&out[row], &s[g], sizeof s[g]);
+      const V2 t = load2(xp + row) * s[g];
+      d += t[0];
+      d += t[1];
     }
   }
   if (kUpdate) update_below(a.n);

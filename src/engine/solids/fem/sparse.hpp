@@ -31,7 +31,7 @@ struct CsrMatrix {
 /// rows are summed side by side, several row pairs at a time. Each row still sums its entries
 /// from 0.0 in ascending column order, so the results are those of CsrMatrix, bit for bit.
 struct PairedBlocks {
-  static constexpr size_t kPairGroup = 4;  // row pairs summed side by side
+  static constexpr size_t kPairGroup = 8;  // row pairs summed side by side (a multiple of 4)
 
   static PairedBlocks from(const CsrMatrix& a);
   /// Same as a.multiply_dot(x, out) (a being the matrix this was made from), bit for bit.
