@@ -41,6 +41,9 @@ constexpr double kLargeRadius = 4.0;  // radius over the median from which a sph
 constexpr uint32_t kUnrolled = 4;     // entries of a row tested without a loop
 constexpr size_t kSweepBodiesPerContact =
     4;  // the sweep runs below one contact per this many bodies
+// Turns ahead of its own at which a body's cell starts and rows are asked for: the starts far
+// enough ahead to have arrived when the rows are asked for.
+constexpr size_t kAheadStarts = 32, kAheadEntries = 16;
 
 /// floor((x - o) * inv_s) clamped to [0, n - 1]: below 0 (or NaN) and from n on, the floor
 /// lies outside, and in between it is the truncation.
@@ -208,6 +211,47 @@ size_t ContactGrid::rows_around(int32_t cell, uint32_t* ranges, bool* extras) co
   }
   *extras = any;
   return n;
+}
+
+void ContactGrid::ahead_rows(size_t j) {
+  Ahead& h = ahead_[j % kAheadRing];
+  h.cell = gb_[j].cell;
+  h.ranged = false;
+  if (h.cell < 0) return;
+  const uint32_t uc = static_cast<uint32_t>(h.cell), nx = static_cast<uint32_t>(shape_.nx),
+                 ny = static_cast<uint32_t>(shape_.ny), nz = static_cast<uint32_t>(shape_.nz);
+  const uint32_t cx = uc % nx, cy = (uc / nx) % ny, cz = uc / nx / ny;
+  const uint32_t x0 = cx > 0 ? cx - 1 : 0;
+  const uint32_t* start = cells_.starts();
+  uint32_t n = 0;
+  for (uint32_t z = cz > 0 ? cz - 1 : 0; z <= cz + 1 && z < nz; ++z) {
+    for (uint32_t y = cy > 0 ? cy - 1 : 0; y <= cy + 1 && y < ny; ++y) {
+      h.row[n++] = z * ny + y;
+      __builtin_prefetch(start + (static_cast<size_t>(z) * ny + y) * nx + x0);
+    }
+  }
+  h.nrows = n;
+}
+
+void ContactGrid::ahead_entries(size_t j) {
+  Ahead& h = ahead_[j % kAheadRing];
+  if (h.cell < 0) return;
+  const size_t nx = static_cast<size_t>(shape_.nx), cx = static_cast<size_t>(h.cell) % nx;
+  const size_t x0 = cx > 0 ? cx - 1 : 0, x1 = cx + 1 < nx ? cx + 1 : cx;
+  const uint32_t* start = cells_.starts();
+  const uint32_t* number = number_.data();
+  const Entry* entry = entry_.data();
+  for (uint32_t i = 0; i < h.nrows; ++i) {
+    const uint32_t lo = start[h.row[i] * nx + x0], hi = start[h.row[i] * nx + x1 + 1];
+    h.ranges[2 * i] = lo, h.ranges[2 * i + 1] = hi;
+    // Rows hold a body or two: their first, third and last entries cover most without a loop
+    // (the entries are padded past the end; an empty row asks for a line it did not need).
+    __builtin_prefetch(number + lo);
+    __builtin_prefetch(entry + lo);
+    __builtin_prefetch(entry + lo + 2);
+    __builtin_prefetch(entry + (hi > lo ? hi - 1 : lo));
+  }
+  h.ranged = true;
 }
 
 namespace {
@@ -417,9 +461,19 @@ void ContactGrid::mark_between(int32_t cell, size_t a, size_t b) {
 }
 
 void ContactGrid::gather(size_t a, int32_t cell) {
-  uint32_t ranges[18];
-  bool extras;
-  const size_t nranges = rows_around(cell, ranges, &extras);
+  uint32_t own[18];
+  const uint32_t* ranges = own;
+  bool extras = false;
+  size_t nranges;
+  const Ahead& h = ahead_[a % kAheadRing];
+  if (h.ranged && h.cell == cell) {
+    // The look-ahead found these rows around this cell (the cell starts do not change).
+    ranges = h.ranges;
+    nranges = h.nrows;
+    for (size_t i = 0; i < nranges; ++i) extras |= row_has_extra_[h.row[i]] != 0;
+  } else {
+    nranges = rows_around(cell, own, &extras);
+  }
   size_t most = large_.size() + kUnrolled;
   for (size_t i = 0; i < nranges; ++i) most += ranges[2 * i + 1] - ranges[2 * i];
   auto room = [&](size_t n) {
@@ -518,7 +572,12 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     if (before >= 0) mark_between(before, a, b);
     if (gb_[b].cell != before && gb_[b].cell >= 0) mark_between(gb_[b].cell, a, b);
   };
+  for (Ahead& h : ahead_) h.cell = -1, h.ranged = false;
+  for (size_t j = 0; j < kAheadStarts && j < m; ++j) ahead_rows(j);
+  for (size_t j = 0; j < kAheadEntries && j < m; ++j) ahead_entries(j);
   for (size_t a = 0; a + 1 < m; ++a) {
+    if (a + kAheadStarts < m) ahead_rows(a + kAheadStarts);
+    if (a + kAheadEntries < m) ahead_entries(a + kAheadEntries);
     if (gb_[a].large) {
       // A large body is tested against every later body, in order.
       const Vec3& pa = pair_body_[a].position;
@@ -555,10 +614,6 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
       gather(a, cell);
       gathered = cell;
       tests_ += ncand_;
-      // The partner's copy is read first thing after the search: ask for every candidate's.
-      for (size_t j = 0; j < ncand_; ++j) {
-        __builtin_prefetch(&pair_body_[static_cast<size_t>(ck_[j])]);
-      }
       b = lowest(Entry{p[0], p[1], p[2], r_[a]}, a);
     }
     while (b != m) {

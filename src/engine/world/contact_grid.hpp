@@ -57,8 +57,25 @@ class ContactGrid {
     int32_t next;
   };
 
+  /// What is known of a body's neighbourhood some turns before its own: the rows of cells
+  /// around the cell it lay in then and their entry ranges.
+  struct Ahead {
+    int32_t cell = -1;  // -1: nothing known
+    uint32_t nrows = 0;
+    bool ranged = false;  // ranges filled
+    uint32_t row[9];
+    uint32_t ranges[18];
+  };
+  static constexpr size_t kAheadRing = 64;  // a power of two above the longest look-ahead
+
   /// The entry ranges of the nine rows of three cells around `cell`, into ranges[0, 18).
   size_t rows_around(int32_t cell, uint32_t* ranges, bool* extras) const;
+  /// In a random world each body's neighbourhood lies at a random place in memory, and the
+  /// walk in body order would wait for it every turn. These ask for it ahead, in the order its
+  /// addresses become known: the cell starts of body j's rows, then the rows' entries. The
+  /// gather takes the ranges found only for the cell they were found for.
+  void ahead_rows(size_t j);
+  void ahead_entries(size_t j);
   /// Tests every pair of neighbouring bodies once, at the positions of the build, for each
   /// body's lowest overlapping partner above it (first_).
   void sweep();
@@ -106,6 +123,7 @@ class ContactGrid {
   size_t ncand_ = 0;
   std::vector<double> radius_sorted_;
   std::vector<uint32_t> large_;  // bodies tested against all others instead of through the grid
+  std::array<Ahead, kAheadRing> ahead_{};
   uint64_t tests_ = 0;
 };
 
