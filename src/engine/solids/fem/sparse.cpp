@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "engine/common/simd.hpp"
 #include "engine/solids/grow.hpp"
 
 namespace kinetra::solids::fem {
@@ -67,11 +68,73 @@ void CsrMatrix::multiply(const std::vector<double>& x, std::vector<double>& out)
   }
 }
 
+namespace {
+// Each distinct run of 64-bit words is kept once, in order of first appearance; a run equal to
+// the bit to one seen before is found again through an open-addressed table of hashes.
+class DistinctRuns {
+ public:
+  /// The index of w[0..len) among the distinct runs, adding it if new.
+  size_t index(const uint64_t* w, size_t len) {
+    if (2 * (count() + 1) > table_.size()) grow();
+    const size_t mask = table_.size() - 1;
+    for (size_t at = hash(w, len) & mask;; at = (at + 1) & mask) {
+      const size_t id = table_[at];
+      if (id == 0) {
+        table_[at] = count() + 1;
+        words.insert(words.end(), w, w + len);
+        start.push_back(words.size());
+        return count() - 1;
+      }
+      const size_t b = start[id - 1], e = start[id];
+      if (e - b == len && std::memcmp(&words[b], w, len * sizeof(uint64_t)) == 0) return id - 1;
+    }
+  }
+  size_t count() const { return start.size() - 1; }
+
+  std::vector<uint64_t> words;  // the distinct runs one after another
+  std::vector<size_t> start{0};
+
+ private:
+  static uint64_t hash(const uint64_t* w, size_t len) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ len;
+    for (size_t i = 0; i < len; ++i) {
+      h = (h ^ w[i]) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 31;
+    }
+    return h;
+  }
+  void grow() {
+    std::vector<size_t> old(std::max<size_t>(16, 2 * table_.size()), 0);
+    old.swap(table_);
+    const size_t mask = table_.size() - 1;
+    for (size_t id = 1; id <= count(); ++id) {
+      size_t at = hash(&words[start[id - 1]], start[id] - start[id - 1]) & mask;
+      while (table_[at] != 0) at = (at + 1) & mask;
+      table_[at] = id;
+    }
+  }
+  std::vector<size_t> table_;  // run index + 1, or 0 for a free place
+};
+
+uint64_t bits_of(double v) {
+  uint64_t w;
+  std::memcpy(&w, &v, sizeof w);
+  return w;
+}
+
+std::vector<double> doubles_of(const std::vector<uint64_t>& w) {
+  std::vector<double> d(w.size());
+  if (!w.empty()) std::memcpy(d.data(), w.data(), w.size() * sizeof(double));
+  return d;
+}
+
+constexpr size_t kQuad = PairedBlocks::kQuad;
+}  // namespace
+
 PairedBlocks PairedBlocks::from(const CsrMatrix& a) {
   PairedBlocks b;
   const size_t pairs = a.n / 2;
   b.paired.assign(pairs, 0);
-  b.block_start.assign(pairs + 1, 0);
   for (size_t q = 0; q < pairs; ++q) {
     const size_t r0 = a.row_start[2 * q], r1 = a.row_start[2 * q + 1], e1 = a.row_start[2 * q + 2];
     const size_t len = r1 - r0;
@@ -82,7 +145,6 @@ PairedBlocks PairedBlocks::from(const CsrMatrix& a) {
            a.cols[r1 + k + 1] == c + 1;
     }
     b.paired[q] = ok;
-    b.block_start[q + 1] = b.block_start[q] + (ok ? len / 2 : 0);
   }
   // Columns that the rows up to each pair read: all of them lie below reach[q].
   b.reach.assign(pairs, 0);
@@ -92,12 +154,19 @@ PairedBlocks PairedBlocks::from(const CsrMatrix& a) {
       most = std::max<size_t>(most, a.cols[k] + size_t{1});
     b.reach[q] = most;
   }
+  b.find_quads(a);
+  b.block_start.assign(pairs + 1, 0);
+  for (size_t q = 0; q < pairs; ++q) {
+    const bool in_quad =
+        q / kQuad < b.quad_stencil.size() && b.quad_stencil[q / kQuad] != kNoStencil;
+    const size_t len = a.row_start[2 * q + 1] - a.row_start[2 * q];
+    b.block_start[q + 1] = b.block_start[q] + (b.paired[q] && !in_quad ? len / 2 : 0);
+  }
   b.block_col.resize(b.block_start[pairs]);
   b.block_vals.resize(4 * b.block_start[pairs]);
   for (size_t q = 0; q < pairs; ++q) {
-    if (!b.paired[q]) continue;
     const size_t r0 = a.row_start[2 * q], r1 = a.row_start[2 * q + 1];
-    for (size_t k = 0, j = b.block_start[q]; r0 + k < r1; k += 2, ++j) {
+    for (size_t k = 0, j = b.block_start[q]; j < b.block_start[q + 1]; k += 2, ++j) {
       b.block_col[j] = a.cols[r0 + k];
       double* v = &b.block_vals[4 * j];
       v[0] = a.vals[r0 + k];
@@ -106,36 +175,50 @@ PairedBlocks PairedBlocks::from(const CsrMatrix& a) {
       v[3] = a.vals[r1 + k + 1];
     }
   }
-  b.interleave_uniform_groups();
   b.share_equal_blocks();
   return b;
 }
 
-// Groups of row pairs with blocks of one length (every interior node of a structured mesh) are
-// stored block k of each pair in turn, so that their product streams through one run of memory.
-void PairedBlocks::interleave_uniform_groups() {
-  const size_t groups = paired.size() / kPairGroup;
-  uniform.assign(groups, 0);
-  std::vector<uint32_t> col(4 * kPairGroup);
-  std::vector<double> vals;
-  for (size_t grp = 0; grp < groups; ++grp) {
-    const size_t q = grp * kPairGroup;
-    const size_t len = block_start[q + 1] - block_start[q];
-    bool same = len > 0;
-    for (size_t g = 0; g < kPairGroup; ++g)
-      same = same && paired[q + g] && block_start[q + g + 1] - block_start[q + g] == len;
-    if (!same) continue;
-    uniform[grp] = 1;
-    const size_t base = block_start[q];
-    col.assign(block_col.begin() + base, block_col.begin() + base + kPairGroup * len);
-    vals.assign(block_vals.begin() + 4 * base, block_vals.begin() + 4 * (base + kPairGroup * len));
-    for (size_t g = 0; g < kPairGroup; ++g)
-      for (size_t k = 0; k < len; ++k) {
-        const size_t from = g * len + k, to = k * kPairGroup + g;
-        block_col[base + to] = col[from];
-        std::copy_n(&vals[4 * from], 4, &block_vals[4 * (base + to)]);
+void PairedBlocks::find_quads(const CsrMatrix& a) {
+  const size_t quads = paired.size() / kQuad;
+  quad_stencil.assign(quads, kNoStencil);
+  // Offsets of slot values are 32-bit: a matrix with more slots than they reach keeps blocks.
+  if (a.vals.size() / 16 > UINT32_MAX / 16) return;
+  DistinctRuns values, stencils;
+  std::vector<uint64_t> slot(16), key;
+  for (size_t t = 0; t < quads; ++t) {
+    const size_t q = kQuad * t;
+    const size_t* rs = &a.row_start[2 * q];
+    const size_t len = rs[1] - rs[0];
+    bool ok = len > 0;
+    for (size_t g = 0; ok && g < kQuad; ++g) ok = paired[q + g] && rs[2 * g + 1] - rs[2 * g] == len;
+    for (size_t k = 0; ok && k < len; k += 2)
+      for (size_t g = 1; ok && g < kQuad; ++g)
+        ok = a.cols[rs[2 * g] + k] == a.cols[rs[0] + k] + 2 * g;
+    if (!ok) continue;
+    key.assign(1, len / 2);
+    for (size_t k = 0; k < len; k += 2) {
+      for (size_t row = 0; row < 2 * kQuad; ++row) {
+        slot[row] = bits_of(a.vals[rs[row] + k]);
+        slot[8 + row] = bits_of(a.vals[rs[row] + k + 1]);
       }
+      key.push_back(static_cast<uint64_t>(a.cols[rs[0] + k]) - 2 * q);  // wraps below the row
+      key.push_back(values.index(slot.data(), slot.size()));
+    }
+    quad_stencil[t] = static_cast<uint32_t>(stencils.index(key.data(), key.size()));
   }
+  stencil_start.assign(1, 0);
+  for (size_t s = 0; s < stencils.count(); ++s) {
+    const uint64_t* w = &stencils.words[stencils.start[s]];
+    for (size_t k = 0; k < w[0]; ++k) {
+      slot_offset.push_back(static_cast<int64_t>(w[1 + 2 * k]));
+      slot_vals.push_back(static_cast<uint32_t>(w[2 + 2 * k]));
+    }
+    stencil_start.push_back(slot_offset.size());
+  }
+  quad_vals.resize(values.count());
+  if (!values.words.empty())
+    std::memcpy(quad_vals.data(), values.words.data(), values.words.size() * sizeof(uint64_t));
 }
 
 // Structured meshes repeat their element stiffness, so most blocks equal (to the bit) a block of
@@ -143,54 +226,43 @@ void PairedBlocks::interleave_uniform_groups() {
 // Kept only where it does.
 void PairedBlocks::share_equal_blocks() {
   const size_t nb = block_col.size();
-  if (nb == 0 || nb > UINT32_MAX) return;
-  size_t cap = 16;
-  while (cap < 2 * nb) cap *= 2;
-  std::vector<uint32_t> slot(cap, UINT32_MAX);  // distinct block ids, open addressing
-  std::vector<double> distinct;
+  if (nb == 0 || nb > UINT32_MAX / 4) return;
+  DistinctRuns distinct;
   std::vector<uint32_t> ref(nb);
   const size_t keep_below = nb / 4;  // at least a fourfold cut, or nothing changes
   for (size_t j = 0; j < nb; ++j) {
-    const double* v = &block_vals[4 * j];
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (int i = 0; i < 4; ++i) {
-      uint64_t w;
-      std::memcpy(&w, v + i, sizeof w);
-      h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-      h ^= h >> 31;
-    }
-    size_t at = static_cast<size_t>(h) & (cap - 1);
-    for (;; at = (at + 1) & (cap - 1)) {
-      const uint32_t id = slot[at];
-      if (id == UINT32_MAX) {
-        if (distinct.size() / 4 >= keep_below) return;
-        slot[at] = static_cast<uint32_t>(distinct.size() / 4);
-        ref[j] = 4 * slot[at];
-        distinct.insert(distinct.end(), v, v + 4);
-        break;
-      }
-      if (std::memcmp(&distinct[4 * size_t{id}], v, 4 * sizeof(double)) == 0) {
-        ref[j] = 4 * id;
-        break;
-      }
-    }
+    uint64_t w[4];
+    std::memcpy(w, &block_vals[4 * j], sizeof w);
+    ref[j] = static_cast<uint32_t>(4 * distinct.index(w, 4));
+    if (distinct.count() > keep_below) return;
   }
-  block_vals = std::move(distinct);
+  block_vals = doubles_of(distinct.words);
   block_ref = std::move(ref);
 }
 
+// Wide vectors pass only between always-inline helpers, never across a call: the notes about
+// their ABI do not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 typedef double V2 __attribute__((vector_size(16)));
+typedef double V8 __attribute__((vector_size(64)));
 
-inline V2 load2(const double* p) {
+[[gnu::always_inline]] inline V2 load2(const double* p) {
   V2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+[[gnu::always_inline]] inline V8 load8(const double* p) {
+  V8 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 // Block values sit at multiples of 4 doubles from a vector's start, which operator new aligns to
 // 16 bytes: aligned loads let them be read by the multiplies themselves.
-inline V2 load2_aligned(const double* p) {
+[[gnu::always_inline]] inline V2 load2_aligned(const double* p) {
   V2 v;
   std::memcpy(&v, __builtin_assume_aligned(p, 16), sizeof v);
   return v;
@@ -199,156 +271,237 @@ inline V2 load2_aligned(const double* p) {
 // One block of a row pair: lane 0 is row 2a, lane 1 row 2a+1, each adding its column 2m term
 // and then its column 2m+1 term, as the rows' own sums do. `c` is 2m, so that both columns come
 // from one load and no index needs scaling beyond what an address takes.
-inline V2 block_step(V2 s, const double* v, const double* x, uint32_t c) {
+[[gnu::always_inline]] inline V2 block_step(V2 s, const double* v, const double* x, uint32_t c) {
   const V2 xm = load2(x + c);
   s = s + load2_aligned(v) * __builtin_shufflevector(xm, xm, 0, 0);
   return s + load2_aligned(v + 2) * __builtin_shufflevector(xm, xm, 1, 1);
 }
 
-constexpr size_t kGroup = PairedBlocks::kPairGroup;
-}  // namespace
+struct Product {
+  const PairedBlocks& b;
+  const CsrMatrix& a;
+  double beta;
+  const double* r;
+  double* x;  // with an update, x[i] becomes r[i] + beta * x[i] before the first row reads it
+  double* out;
+};
+
+template <bool kShared>
+[[gnu::always_inline]] inline const double* block_at(const PairedBlocks& b, size_t j) {
+  return b.block_vals.data() + (kShared ? size_t{b.block_ref[j]} : 4 * j);
+}
+
+// Row pair p by itself, as blocks or (not paired) as its two CSR rows.
+template <bool kShared>
+[[gnu::always_inline]] inline V2 pair_alone(const Product& P, size_t p) {
+  const PairedBlocks& b = P.b;
+  if (b.paired[p]) {
+    V2 t{0.0, 0.0};
+    for (size_t j = b.block_start[p]; j < b.block_start[p + 1]; ++j)
+      t = block_step(t, block_at<kShared>(b, j), P.x, b.block_col[j]);
+    return t;
+  }
+  double s[2];
+  for (size_t h = 0; h < 2; ++h) {
+    double t = 0.0;
+    const size_t row = 2 * p + h;
+    for (size_t k = P.a.row_start[row]; k < P.a.row_start[row + 1]; ++k)
+      t += P.a.vals[k] * P.x[P.a.cols[k]];
+    s[h] = t;
+  }
+  return V2{s[0], s[1]};
+}
+
+// Four row pairs that are no quad; those paired side by side, as four named chains that the
+// compiler keeps in registers.
+template <bool kShared>
+[[gnu::always_inline]] inline void four_pairs(const Product& P, size_t q, V2* s) {
+  const PairedBlocks& b = P.b;
+  if (!(b.paired[q] && b.paired[q + 1] && b.paired[q + 2] && b.paired[q + 3])) {
+    for (size_t g = 0; g < 4; ++g) s[g] = pair_alone<kShared>(P, q + g);
+    return;
+  }
+  const size_t* bs = b.block_start.data();
+  const uint32_t* col = b.block_col.data();
+  const double* xp = P.x;
+  const size_t j0 = bs[q], j1 = bs[q + 1], j2 = bs[q + 2], j3 = bs[q + 3], j4 = bs[q + 4];
+  const size_t len = std::min(std::min(j1 - j0, j2 - j1), std::min(j3 - j2, j4 - j3));
+  V2 s0{0.0, 0.0}, s1{0.0, 0.0}, s2{0.0, 0.0}, s3{0.0, 0.0};
+  for (size_t k = 0; k < len; ++k) {
+    s0 = block_step(s0, block_at<kShared>(b, j0 + k), xp, col[j0 + k]);
+    s1 = block_step(s1, block_at<kShared>(b, j1 + k), xp, col[j1 + k]);
+    s2 = block_step(s2, block_at<kShared>(b, j2 + k), xp, col[j2 + k]);
+    s3 = block_step(s3, block_at<kShared>(b, j3 + k), xp, col[j3 + k]);
+  }
+  for (size_t j = j0 + len; j < j1; ++j) s0 = block_step(s0, block_at<kShared>(b, j), xp, col[j]);
+  for (size_t j = j1 + len; j < j2; ++j) s1 = block_step(s1, block_at<kShared>(b, j), xp, col[j]);
+  for (size_t j = j2 + len; j < j3; ++j) s2 = block_step(s2, block_at<kShared>(b, j), xp, col[j]);
+  for (size_t j = j3 + len; j < j4; ++j) s3 = block_step(s3, block_at<kShared>(b, j), xp, col[j]);
+  s[0] = s0;
+  s[1] = s1;
+  s[2] = s2;
+  s[3] = s3;
+}
+
+// One slot of a quad whose first row is x's element 0: lane 2g + h (row 2g + h of the quad) adds
+// its column c + 2g term and then its column c + 2g + 1 term, as that row's own sum does. The
+// even and odd broadcasts of x[c..c+7] are in-lane shuffles at every vector width.
+[[gnu::always_inline]] inline V8 slot_step(V8 s, const PairedBlocks& b, const double* x, size_t k) {
+  const V8 xm = load8(x + b.slot_offset[k]);
+  const double* v = b.quad_vals[b.slot_vals[k]].v;
+  s = s + load8(v) * __builtin_shufflevector(xm, xm, 0, 0, 2, 2, 4, 4, 6, 6);
+  return s + load8(v + 8) * __builtin_shufflevector(xm, xm, 1, 1, 3, 3, 5, 5, 7, 7);
+}
+
+// x . out summed in row order, one group of rows behind the products: the terms of a group wait
+// in `term` and are added a few at a time amid the next group's products, so that the chain of
+// adds (a latency each) runs under their throughput instead of after them.
+struct LaggedDot {
+  double d = 0.0;
+  size_t used = 0, count = 0;  // terms added, terms waiting
+  double term[32];
+
+  [[gnu::always_inline]] void add4() {
+    if (used + 4 > count) return;
+    d += term[used];
+    d += term[used + 1];
+    d += term[used + 2];
+    d += term[used + 3];
+    used += 4;
+  }
+  [[gnu::always_inline]] void drain() {
+    for (; used < count; ++used) d += term[used];
+  }
+  // The waiting terms are added first: the rows from `row` follow those before them.
+  [[gnu::always_inline]] void wait(const double* x, const double* out, size_t rows) {
+    drain();
+    for (size_t i = 0; i < rows; i += 8) {
+      const V8 w = load8(x + i) * load8(out + i);
+      std::memcpy(term + i, &w, sizeof w);
+    }
+    used = 0;
+    count = rows;
+  }
+};
+
+// The rows of `count` consecutive quads from row `row`, all with stencils of one length
+// (count 1 or 4: four chains keep the adds' latency hidden), written to out.
+template <size_t kCount>
+[[gnu::always_inline]] inline void quad_rows(const PairedBlocks& b, const double* x, size_t row,
+                                             const uint32_t* stencil, double* out, LaggedDot& dot) {
+  const size_t* ss = b.stencil_start.data();
+  const size_t len = ss[stencil[0] + 1] - ss[stencil[0]];
+  const double* xr = x + row;
+  V8 s0{}, s1{}, s2{}, s3{};
+  if (kCount == 1) {
+    for (size_t k = ss[stencil[0]], e = k + len; k < e; ++k) {
+      s0 = slot_step(s0, b, xr, k);
+      dot.add4();
+    }
+    std::memcpy(out + row, &s0, sizeof s0);
+    return;
+  }
+  const size_t k0 = ss[stencil[0]], k1 = ss[stencil[1]], k2 = ss[stencil[2]], k3 = ss[stencil[3]];
+  for (size_t k = 0; k < len; ++k) {
+    s0 = slot_step(s0, b, xr, k0 + k);
+    s1 = slot_step(s1, b, xr + 8, k1 + k);
+    s2 = slot_step(s2, b, xr + 16, k2 + k);
+    s3 = slot_step(s3, b, xr + 24, k3 + k);
+    dot.add4();
+  }
+  std::memcpy(out + row, &s0, sizeof s0);
+  std::memcpy(out + row + 8, &s1, sizeof s1);
+  std::memcpy(out + row + 16, &s2, sizeof s2);
+  std::memcpy(out + row + 24, &s3, sizeof s3);
+}
+
+[[gnu::always_inline]] inline void update_below(const Product& P, size_t& fresh, size_t end) {
+  const V8 b8{P.beta, P.beta, P.beta, P.beta, P.beta, P.beta, P.beta, P.beta};
+  for (; fresh + 8 <= end; fresh += 8) {  // eight elements at a time, each as alone
+    const V8 u = load8(P.r + fresh) + b8 * load8(P.x + fresh);
+    std::memcpy(P.x + fresh, &u, sizeof u);
+  }
+  for (; fresh < end; ++fresh) P.x[fresh] = P.r[fresh] + P.beta * P.x[fresh];
+}
 
 template <bool kUpdate, bool kShared>
-double PairedBlocks::product(const CsrMatrix& a, double beta, const std::vector<double>& r,
-                             std::vector<double>& x, std::vector<double>& out) const {
-  out.resize(a.n);
-  // With kUpdate, x[i] becomes r[i] + beta * x[i] just before the first product that reads it.
-  size_t fresh = kUpdate ? 0 : a.n;
-  const auto update_below = [&](size_t end) {
-    double* xw = x.data();
-    const double* rp = r.data();
-    const V2 b2{beta, beta};
-    for (; fresh + 2 <= end; fresh += 2) {  // two elements at a time, each as alone
-      const V2 u = load2(rp + fresh) + b2 * load2(xw + fresh);
-      std::memcpy(xw + fresh, &u, sizeof u);
-    }
-    for (; fresh < end; ++fresh) xw[fresh] = rp[fresh] + beta * xw[fresh];
-  };
-  const size_t pairs = paired.size();
-  const double* xp = x.data();  // x is only written ahead of the rows that read it
-  const double* vals = block_vals.data();
-  const uint32_t* ref = block_ref.data();
-  const auto at = [vals, ref](size_t j) { return vals + (kShared ? size_t{ref[j]} : 4 * j); };
-  const uint32_t* col = block_col.data();
-  const size_t* bs = block_start.data();
-  // Four pairs not stored interleaved.
-  const auto four_pairs = [&](size_t q, V2* s) {
-    if (paired[q] && paired[q + 1] && paired[q + 2] && paired[q + 3]) {
-      // Four named chains: the compiler keeps them in registers.
-      const size_t j0 = bs[q], j1 = bs[q + 1], j2 = bs[q + 2], j3 = bs[q + 3], j4 = bs[q + 4];
-      const size_t len = std::min(std::min(j1 - j0, j2 - j1), std::min(j3 - j2, j4 - j3));
-      V2 s0{0.0, 0.0}, s1{0.0, 0.0}, s2{0.0, 0.0}, s3{0.0, 0.0};
-      for (size_t k = 0; k < len; ++k) {
-        s0 = block_step(s0, at(j0 + k), xp, col[j0 + k]);
-        s1 = block_step(s1, at(j1 + k), xp, col[j1 + k]);
-        s2 = block_step(s2, at(j2 + k), xp, col[j2 + k]);
-        s3 = block_step(s3, at(j3 + k), xp, col[j3 + k]);
-      }
-      for (size_t j = j0 + len; j < j1; ++j) s0 = block_step(s0, at(j), xp, col[j]);
-      for (size_t j = j1 + len; j < j2; ++j) s1 = block_step(s1, at(j), xp, col[j]);
-      for (size_t j = j2 + len; j < j3; ++j) s2 = block_step(s2, at(j), xp, col[j]);
-      for (size_t j = j3 + len; j < j4; ++j) s3 = block_step(s3, at(j), xp, col[j]);
-      s[0] = s0;
-      s[1] = s1;
-      s[2] = s2;
-      s[3] = s3;
-      return;
-    }
-    for (size_t g = 0; g < 4; ++g) {
-      const size_t p = q + g;
-      if (paired[p]) {
-        V2 t{0.0, 0.0};
-        for (size_t j = bs[p]; j < bs[p + 1]; ++j) t = block_step(t, at(j), xp, col[j]);
-        s[g] = t;
-      } else {
-        double r[2];
-        for (size_t h = 0; h < 2; ++h) {
-          double t = 0.0;
-          const size_t row = 2 * p + h;
-          for (size_t k = a.row_start[row]; k < a.row_start[row + 1]; ++k)
-            t += a.vals[k] * xp[a.cols[k]];
-          r[h] = t;
-        }
-        s[g] = V2{r[0], r[1]};
-      }
-    }
-  };
-  double d = 0.0;
-  size_t q = 0;
-  for (; q + kGroup <= pairs; q += kGroup) {
-    if (kUpdate) update_below(std::max(reach[q + kGroup - 1], 2 * (q + kGroup)));
-    V2 s[kGroup];
-    if (uniform[q / kGroup]) {
-      // Blocks of the eight pairs in turn (see interleave_uniform_groups); eight independent
-      // chains keep the adds' latency hidden.
-      const size_t j0 = bs[q], len = bs[q + 1] - bs[q];
-      V2 s0{0.0, 0.0}, s1{0.0, 0.0}, s2{0.0, 0.0}, s3{0.0, 0.0};
-      V2 s4{0.0, 0.0}, s5{0.0, 0.0}, s6{0.0, 0.0}, s7{0.0, 0.0};
-      for (size_t k = 0, j = j0; k < len; ++k, j += kGroup) {
-        s0 = block_step(s0, at(j), xp, col[j]);
-        s1 = block_step(s1, at(j + 1), xp, col[j + 1]);
-        s2 = block_step(s2, at(j + 2), xp, col[j + 2]);
-        s3 = block_step(s3, at(j + 3), xp, col[j + 3]);
-        s4 = block_step(s4, at(j + 4), xp, col[j + 4]);
-        s5 = block_step(s5, at(j + 5), xp, col[j + 5]);
-        s6 = block_step(s6, at(j + 6), xp, col[j + 6]);
-        s7 = block_step(s7, at(j + 7), xp, col[j + 7]);
-      }
-      s[0] = s0;
-      s[1] = s1;
-      s[2] = s2;
-      s[3] = s3;
-      s[4] = s4;
-      s[5] = s5;
-      s[6] = s6;
-      s[7] = s7;
+[[gnu::always_inline]] inline double product_body(const Product& P) {
+  const PairedBlocks& b = P.b;
+  const size_t n = P.a.n, pairs = b.paired.size(), quads = b.quad_stencil.size();
+  size_t fresh = kUpdate ? 0 : n;
+  const double* xp = P.x;
+  const uint32_t* st = b.quad_stencil.data();
+  const size_t* ss = b.stencil_start.data();
+  const auto stencil_length = [ss](uint32_t s) { return ss[s + 1] - ss[s]; };
+  LaggedDot dot;
+  for (size_t t = 0; t < quads;) {
+    const size_t q = kQuad * t, row = 2 * q;
+    // Four quads side by side where they can be, else one.
+    bool four = t + 4 <= quads && st[t] != PairedBlocks::kNoStencil;
+    for (size_t i = 1; four && i < 4; ++i)
+      four = st[t + i] != PairedBlocks::kNoStencil &&
+             stencil_length(st[t + i]) == stencil_length(st[t]);
+    const size_t count = four ? 4 : 1;
+    if (kUpdate)
+      update_below(P, fresh, std::max(b.reach[q + count * kQuad - 1], row + 2 * count * kQuad));
+    if (four) {
+      quad_rows<4>(b, xp, row, st + t, P.out, dot);
+    } else if (st[t] != PairedBlocks::kNoStencil) {
+      quad_rows<1>(b, xp, row, st + t, P.out, dot);
     } else {
-      for (size_t h = 0; h < kGroup; h += 4) four_pairs(q + h, s + h);
+      V2 s2[kQuad];
+      four_pairs<kShared>(P, q, s2);
+      std::memcpy(P.out + row, s2, sizeof s2);
     }
-    for (size_t g = 0; g < kGroup; ++g) {
-      const size_t row = 2 * (q + g);
-      std::memcpy(&out[row], &s[g], sizeof s[g]);
-      const V2 t = load2(xp + row) * s[g];
-      d += t[0];
-      d += t[1];
-    }
+    dot.wait(xp + row, P.out + row, 2 * count * kQuad);
+    t += count;
   }
-  if (kUpdate) update_below(a.n);
-  for (size_t row = 2 * q; row < a.n; ++row) {
+  dot.drain();
+  double d = dot.d;
+  if (kUpdate) update_below(P, fresh, n);
+  for (size_t row = 2 * kQuad * quads; row < n; ++row) {
     const size_t p = row / 2;
-    double t = 0.0;
-    if (p < pairs && paired[p]) {
-      const int lane = static_cast<int>(row % 2);
-      for (size_t j = bs[p]; j < bs[p + 1]; ++j) {
-        const double* v = at(j);
-        t += v[lane] * xp[col[j]];
-        t += v[2 + lane] * xp[col[j] + 1];
-      }
+    double t;
+    if (p < pairs) {
+      const V2 s = pair_alone<kShared>(P, p);
+      t = s[row % 2];
     } else {
-      for (size_t k = a.row_start[row]; k < a.row_start[row + 1]; ++k)
-        t += a.vals[k] * xp[a.cols[k]];
+      t = 0.0;
+      for (size_t k = P.a.row_start[row]; k < P.a.row_start[row + 1]; ++k)
+        t += P.a.vals[k] * xp[P.a.cols[k]];
     }
-    out[row] = t;
+    P.out[row] = t;
     d += xp[row] * t;
   }
-  // x . out is finite only if every x[r] is (a non-finite x[r] makes its own term inf or NaN);
-  // otherwise the dense product differs from the stored-entry sums: take the reference path.
-  if (!std::isfinite(d)) return a.multiply_dot(x, out);
   return d;
 }
 
+template <bool kUpdate>
+[[gnu::always_inline]] inline double product_any(const Product& P) {
+  return P.b.block_ref.empty() ? product_body<kUpdate, false>(P) : product_body<kUpdate, true>(P);
+}
+
+KINETRA_SIMD_DISPATCH(double, plain_product, product_any<false>, (const Product& P), (P))
+KINETRA_SIMD_DISPATCH(double, update_product, product_any<true>, (const Product& P), (P))
+}  // namespace
+
 double PairedBlocks::multiply_dot(const CsrMatrix& a, const std::vector<double>& x,
                                   std::vector<double>& out) const {
-  std::vector<double>& same = const_cast<std::vector<double>&>(x);  // not written: no update
-  return block_ref.empty() ? product<false, false>(a, 0.0, x, same, out)
-                           : product<false, true>(a, 0.0, x, same, out);
+  out.resize(a.n);
+  // x is not written without an update.
+  const double d =
+      plain_product({*this, a, 0.0, nullptr, const_cast<double*>(x.data()), out.data()});
+  // x . out is finite only if every x[r] is (a non-finite x[r] makes its own term inf or NaN);
+  // otherwise the dense product differs from the stored-entry sums: take the reference path.
+  return std::isfinite(d) ? d : a.multiply_dot(x, out);
 }
 
 double PairedBlocks::update_multiply_dot(const CsrMatrix& a, double beta,
                                          const std::vector<double>& r, std::vector<double>& p,
                                          std::vector<double>& out) const {
-  return block_ref.empty() ? product<true, false>(a, beta, r, p, out)
-                           : product<true, true>(a, beta, r, p, out);
+  out.resize(a.n);
+  const double d = update_product({*this, a, beta, r.data(), p.data(), out.data()});
+  return std::isfinite(d) ? d : a.multiply_dot(p, out);
 }
 
 std::vector<double> CsrMatrix::to_dense() const {

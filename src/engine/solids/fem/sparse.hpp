@@ -30,8 +30,14 @@ struct CsrMatrix {
 /// in pairs (2m, 2m+1) as every assembled node does, their entries become 2x2 blocks, and the two
 /// rows are summed side by side, several row pairs at a time. Each row still sums its entries
 /// from 0.0 in ascending column order, so the results are those of CsrMatrix, bit for bit.
+///
+/// Four row pairs 4t..4t+3 whose k-th blocks sit at columns c, c+2, c+4, c+6 for every k (runs of
+/// nodes along a structured mesh) form a quad: its eight rows are summed as one eight-lane vector
+/// that reads x[c..c+7] at once. Each quad names a stencil, shared by quads with the same column
+/// offsets and the same values to the bit.
 struct PairedBlocks {
-  static constexpr size_t kPairGroup = 8;  // row pairs summed side by side (a multiple of 4)
+  static constexpr size_t kQuad = 4;  // row pairs summed as one vector
+  static constexpr uint32_t kNoStencil = UINT32_MAX;
 
   static PairedBlocks from(const CsrMatrix& a);
   /// Same as a.multiply_dot(x, out) (a being the matrix this was made from), bit for bit.
@@ -42,10 +48,8 @@ struct PairedBlocks {
   double update_multiply_dot(const CsrMatrix& a, double beta, const std::vector<double>& r,
                              std::vector<double>& p, std::vector<double>& out) const;
 
-  std::vector<uint8_t> paired;
-  // Per group of kPairGroup pairs: 1 where all are paired with blocks of one length, stored
-  // interleaved (block k of each pair in turn, from the group's first block_start).
-  std::vector<uint8_t> uniform;     // per row pair: 1 where its rows are held as blocks
+  std::vector<uint8_t> paired;  // per row pair: 1 where its rows are held as blocks
+  // Blocks of the paired row pairs outside quads.
   std::vector<size_t> block_start;  // per row pair: first block (pairs + 1 offsets)
   std::vector<uint32_t> block_col;  // 2m of each block (its first column)
   // Per block (or per distinct block, where block_ref is not empty):
@@ -53,14 +57,22 @@ struct PairedBlocks {
   std::vector<double> block_vals;
   // per block: the offset in block_vals of its distinct values, or empty (values per block)
   std::vector<uint32_t> block_ref;
+  // Quads.
+  std::vector<uint32_t> quad_stencil;  // per quad: its stencil, or kNoStencil
+  std::vector<size_t> stencil_start;   // per stencil: its first slot (stencils + 1 offsets)
+  std::vector<int64_t> slot_offset;  // per slot: c - 8t, the first column read minus the first row
+  std::vector<uint32_t> slot_vals;   // per slot: its values in quad_vals
+  // Distinct slot values: the eight rows' entries at column c + 2g (g their pair in the quad),
+  // then at c + 2g + 1. Aligned to cache lines, so that each half is read from one line.
+  struct alignas(64) SlotValues {
+    double v[16];
+  };
+  std::vector<SlotValues> quad_vals;
   std::vector<size_t> reach;  // per row pair: columns read by the rows up to it are below
 
  private:
-  void interleave_uniform_groups();
+  void find_quads(const CsrMatrix& a);
   void share_equal_blocks();
-  template <bool kUpdate, bool kShared>
-  double product(const CsrMatrix& a, double beta, const std::vector<double>& r,
-                 std::vector<double>& x, std::vector<double>& out) const;
 };
 
 }  // namespace kinetra::solids::fem
