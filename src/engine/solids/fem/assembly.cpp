@@ -111,33 +111,40 @@ CsrMatrix assemble_stiffness(const PyFemMesh& mesh) {
 
   // Column indices are 32-bit; a mesh past that many degrees of freedom could not be held anyway.
   if (n > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  // Each node's neighbours (itself among them, when it has an active element), ascending.
+  std::vector<size_t> nb_start(nn + 1, 0);
+  std::vector<uint32_t> nb;
+  nb.reserve(inc_start[nn]);
+  {
+    std::vector<uint32_t> nbrs;
+    for (size_t a = 0; a < nn; ++a) {
+      nbrs.clear();
+      for (size_t k = inc_start[a]; k < inc_start[a + 1]; ++k) {
+        const PyFemElement& el = mesh.elements[inc[k]];
+        for (size_t v : {el.n0, el.n1, el.n2}) nbrs.push_back(static_cast<uint32_t>(v));
+      }
+      std::sort(nbrs.begin(), nbrs.end());
+      nb.insert(nb.end(), nbrs.begin(), std::unique(nbrs.begin(), nbrs.end()));
+      nb_start[a + 1] = nb.size();
+    }
+  }
+  // Rows 2a and 2a+1 hold columns 2m and 2m+1 of every neighbour m. A node without active
+  // elements has no neighbours; a constrained row of it holds its diagonal alone.
   CsrMatrix K;
   K.n = n;
   K.row_start.assign(n + 1, 0);
-  std::vector<size_t> nbrs;
-  for (size_t a = 0; a < nn; ++a) {
-    nbrs.clear();
-    for (size_t k = inc_start[a]; k < inc_start[a + 1]; ++k) {
-      const PyFemElement& el = mesh.elements[inc[k]];
-      nbrs.push_back(el.n0);
-      nbrs.push_back(el.n1);
-      nbrs.push_back(el.n2);
-    }
-    std::sort(nbrs.begin(), nbrs.end());
-    nbrs.erase(std::unique(nbrs.begin(), nbrs.end()), nbrs.end());
-    for (size_t r = 2 * a; r < 2 * a + 2; ++r) {
-      const size_t start = K.cols.size();
-      for (size_t m : nbrs) {
-        K.cols.push_back(static_cast<uint32_t>(2 * m));
-        K.cols.push_back(static_cast<uint32_t>(2 * m + 1));
-      }
-      if (diag[r] && !std::binary_search(K.cols.begin() + static_cast<std::ptrdiff_t>(start),
-                                         K.cols.end(), r)) {
-        K.cols.insert(
-            std::upper_bound(K.cols.begin() + static_cast<std::ptrdiff_t>(start), K.cols.end(), r),
-            r);
-      }
-      K.row_start[r + 1] = K.cols.size();
+  for (size_t r = 0; r < n; ++r) {
+    const size_t a = r / 2, len = 2 * (nb_start[a + 1] - nb_start[a]);
+    K.row_start[r + 1] = K.row_start[r] + (len == 0 ? diag[r] : len);
+  }
+  K.cols.resize(K.row_start[n]);
+  for (size_t r = 0; r < n; ++r) {
+    uint32_t* c = &K.cols[K.row_start[r]];
+    const size_t a = r / 2;
+    if (nb_start[a] == nb_start[a + 1] && diag[r]) c[0] = static_cast<uint32_t>(r);
+    for (size_t k = nb_start[a]; k < nb_start[a + 1]; ++k) {
+      *c++ = 2 * nb[k];
+      *c++ = 2 * nb[k] + 1;
     }
   }
   K.vals.assign(K.cols.size(), 0.0);
@@ -147,10 +154,19 @@ CsrMatrix assemble_stiffness(const PyFemMesh& mesh) {
     const PyFemElement& el = mesh.elements[e];
     const std::array<double, 36> ke =
         element_stiffness(geom[e], element_material(mesh, el), el.thickness);
-    const size_t g[6] = {2 * el.n0,     2 * el.n0 + 1, 2 * el.n1,
-                         2 * el.n1 + 1, 2 * el.n2,     2 * el.n2 + 1};
-    for (int i = 0; i < 6; ++i)
-      for (int j = 0; j < 6; ++j) K.vals[K.find(g[i], g[j])] += ke[6 * i + j];
+    const size_t node[3] = {el.n0, el.n1, el.n2};
+    // at[i][j]: where node j sits among node i's neighbours, as a column offset in its rows
+    size_t at[3][3];
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t* b = nb.data() + nb_start[node[i]];
+      const uint32_t* end = nb.data() + nb_start[node[i] + 1];
+      for (int j = 0; j < 3; ++j)
+        at[i][j] = 2 * static_cast<size_t>(std::lower_bound(b, end, node[j]) - b);
+    }
+    for (int i = 0; i < 6; ++i) {
+      double* row = &K.vals[K.row_start[2 * node[i / 2] + i % 2]];
+      for (int j = 0; j < 6; ++j) row[at[i / 2][j / 2] + j % 2] += ke[6 * i + j];
+    }
   }
   return K;
 }
