@@ -1,9 +1,11 @@
 #include "engine/solids/fem/solver.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/common/cancel.hpp"
+#include "engine/common/simd.hpp"
 #include "engine/common/sort.hpp"
 #include "engine/solids/fem/assembly.hpp"
 #include "engine/solids/fem/sparse.hpp"
@@ -17,7 +19,48 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
   return s;
 }
 
+// Wide vectors pass only inside the always-inline pass, never across a call: the notes about
+// their ABI do not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
+
+typedef double V8 __attribute__((vector_size(64)));
+
+// One pass for x, r and r . r: each element sees the same operations, and the dot product the
+// same order, as three separate loops. Eight elements are updated at a time; the chain of adds
+// that sums r . r is the pass's floor, the rest runs beside it.
+[[gnu::always_inline]] inline double step_body(double alpha, const double* p, const double* kp,
+                                               double* x, double* r, size_t n) {
+  double rr = 0.0;
+  size_t i = 0;
+  const V8 a{alpha, alpha, alpha, alpha, alpha, alpha, alpha, alpha};
+  for (; i + 8 <= n; i += 8) {
+    V8 xv, pv, rv, kv;
+    std::memcpy(&xv, x + i, sizeof xv);
+    std::memcpy(&pv, p + i, sizeof pv);
+    std::memcpy(&rv, r + i, sizeof rv);
+    std::memcpy(&kv, kp + i, sizeof kv);
+    xv = xv + a * pv;
+    rv = rv - a * kv;
+    std::memcpy(x + i, &xv, sizeof xv);
+    std::memcpy(r + i, &rv, sizeof rv);
+    const V8 sq = rv * rv;
+    for (int l = 0; l < 8; ++l) rr += sq[l];
+  }
+  for (; i < n; ++i) {
+    x[i] = x[i] + alpha * p[i];
+    const double ri = r[i] - alpha * kp[i];
+    r[i] = ri;
+    rr += ri * ri;
+  }
+  return rr;
+}
+
+KINETRA_SIMD_DISPATCH(double, step_x_r, step_body,
+                      (double alpha, const double* p, const double* kp, double* x, double* r,
+                       size_t n),
+                      (alpha, p, kp, x, r, n))
 
 struct CgState {
   std::vector<double> x;
@@ -59,14 +102,14 @@ CgState conjugate_gradient(const CsrMatrix& K, const std::vector<double>& f, siz
     ++st.iterations;
     if (std::fabs(pkp) < 1e-30) break;  // residual keeps the previous value
     const double alpha = rr / pkp;
-    // One pass for x, r and r . r: each element sees the same operations, and the dot product
-    // the same order, as three separate loops.
-    double rr_new = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-      x[i] = x[i] + alpha * p[i];
-      const double ri = r[i] - alpha * kp[i];
-      r[i] = ri;
-      rr_new += ri * ri;
+    double rr_new;
+    if (kFast) {
+      rr_new = step_x_r(alpha, p.data(), kp.data(), x.data(), r.data(), n);
+    } else {
+      rr_new = 0.0;
+      for (size_t i = 0; i < n; ++i) x[i] = x[i] + alpha * p[i];
+      for (size_t i = 0; i < n; ++i) r[i] = r[i] - alpha * kp[i];
+      for (size_t i = 0; i < n; ++i) rr_new += r[i] * r[i];
     }
     st.residual = std::sqrt(rr_new);
     if (tolerance > st.residual) {

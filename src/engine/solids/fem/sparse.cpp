@@ -353,66 +353,50 @@ template <bool kShared>
   return s + load8(v + 8) * __builtin_shufflevector(xm, xm, 1, 1, 3, 3, 5, 5, 7, 7);
 }
 
-// x . out summed in row order, one group of rows behind the products: the terms of a group wait
-// in `term` and are added a few at a time amid the next group's products, so that the chain of
-// adds (a latency each) runs under their throughput instead of after them.
+// x . out summed in row order, one group of rows behind the products: a group's terms wait in
+// registers and are added after the next group's products in program order, so that the chain
+// of adds (a latency each) runs beside those products instead of holding them up.
 struct LaggedDot {
   double d = 0.0;
-  size_t used = 0, count = 0;  // terms added, terms waiting
-  double term[32];
+  V8 w0, w1, w2, w3;  // the terms of the last group: w0 alone, or all four
+  int waiting = 0;    // 0, 1 or 4 vectors
 
-  [[gnu::always_inline]] void add4() {
-    if (used + 4 > count) return;
-    d += term[used];
-    d += term[used + 1];
-    d += term[used + 2];
-    d += term[used + 3];
-    used += 4;
+  [[gnu::always_inline]] void add(const V8& w) {
+    for (int l = 0; l < 8; ++l) d += w[l];
   }
   [[gnu::always_inline]] void drain() {
-    for (; used < count; ++used) d += term[used];
-  }
-  // The waiting terms are added first: the rows from `row` follow those before them.
-  [[gnu::always_inline]] void wait(const double* x, const double* out, size_t rows) {
-    drain();
-    for (size_t i = 0; i < rows; i += 8) {
-      const V8 w = load8(x + i) * load8(out + i);
-      std::memcpy(term + i, &w, sizeof w);
+    if (waiting == 0) return;
+    add(w0);
+    if (waiting == 4) {
+      add(w1);
+      add(w2);
+      add(w3);
     }
-    used = 0;
-    count = rows;
+    waiting = 0;
   }
 };
 
-// The rows of `count` consecutive quads from row `row`, all with stencils of one length
-// (count 1 or 4: four chains keep the adds' latency hidden), written to out.
-template <size_t kCount>
-[[gnu::always_inline]] inline void quad_rows(const PairedBlocks& b, const double* x, size_t row,
-                                             const uint32_t* stencil, double* out, LaggedDot& dot) {
+// One quad's rows from row `row` of x: lane by lane, its slots in turn.
+[[gnu::always_inline]] inline void one_quad(const PairedBlocks& b, const double* xr,
+                                            uint32_t stencil, V8& s) {
+  const size_t* ss = b.stencil_start.data();
+  for (size_t k = ss[stencil], e = ss[stencil + 1]; k < e; ++k) s = slot_step(s, b, xr, k);
+}
+
+// Four consecutive quads from row `row` of x, all with stencils of one length: four chains keep
+// the adds' latency hidden.
+[[gnu::always_inline]] inline void four_quads(const PairedBlocks& b, const double* xr,
+                                              const uint32_t* stencil, V8& s0, V8& s1, V8& s2,
+                                              V8& s3) {
   const size_t* ss = b.stencil_start.data();
   const size_t len = ss[stencil[0] + 1] - ss[stencil[0]];
-  const double* xr = x + row;
-  V8 s0{}, s1{}, s2{}, s3{};
-  if (kCount == 1) {
-    for (size_t k = ss[stencil[0]], e = k + len; k < e; ++k) {
-      s0 = slot_step(s0, b, xr, k);
-      dot.add4();
-    }
-    std::memcpy(out + row, &s0, sizeof s0);
-    return;
-  }
   const size_t k0 = ss[stencil[0]], k1 = ss[stencil[1]], k2 = ss[stencil[2]], k3 = ss[stencil[3]];
   for (size_t k = 0; k < len; ++k) {
     s0 = slot_step(s0, b, xr, k0 + k);
     s1 = slot_step(s1, b, xr + 8, k1 + k);
     s2 = slot_step(s2, b, xr + 16, k2 + k);
     s3 = slot_step(s3, b, xr + 24, k3 + k);
-    dot.add4();
   }
-  std::memcpy(out + row, &s0, sizeof s0);
-  std::memcpy(out + row + 8, &s1, sizeof s1);
-  std::memcpy(out + row + 16, &s2, sizeof s2);
-  std::memcpy(out + row + 24, &s3, sizeof s3);
 }
 
 [[gnu::always_inline]] inline void update_below(const Product& P, size_t& fresh, size_t end) {
@@ -441,20 +425,39 @@ template <bool kUpdate, bool kShared>
     for (size_t i = 1; four && i < 4; ++i)
       four = st[t + i] != PairedBlocks::kNoStencil &&
              stencil_length(st[t + i]) == stencil_length(st[t]);
-    const size_t count = four ? 4 : 1;
-    if (kUpdate)
-      update_below(P, fresh, std::max(b.reach[q + count * kQuad - 1], row + 2 * count * kQuad));
+    const double* xr = xp + row;
+    double* o = P.out + row;
     if (four) {
-      quad_rows<4>(b, xp, row, st + t, P.out, dot);
-    } else if (st[t] != PairedBlocks::kNoStencil) {
-      quad_rows<1>(b, xp, row, st + t, P.out, dot);
+      if (kUpdate) update_below(P, fresh, std::max(b.reach[q + 4 * kQuad - 1], row + 32));
+      V8 s0{}, s1{}, s2{}, s3{};
+      four_quads(b, xr, st + t, s0, s1, s2, s3);
+      std::memcpy(o, &s0, sizeof s0);
+      std::memcpy(o + 8, &s1, sizeof s1);
+      std::memcpy(o + 16, &s2, sizeof s2);
+      std::memcpy(o + 24, &s3, sizeof s3);
+      dot.drain();
+      dot.w0 = load8(xr) * s0;
+      dot.w1 = load8(xr + 8) * s1;
+      dot.w2 = load8(xr + 16) * s2;
+      dot.w3 = load8(xr + 24) * s3;
+      dot.waiting = 4;
+      t += 4;
+      continue;
+    }
+    if (kUpdate) update_below(P, fresh, std::max(b.reach[q + kQuad - 1], row + 8));
+    V8 s{};
+    if (st[t] != PairedBlocks::kNoStencil) {
+      one_quad(b, xr, st[t], s);
     } else {
       V2 s2[kQuad];
       four_pairs<kShared>(P, q, s2);
-      std::memcpy(P.out + row, s2, sizeof s2);
+      std::memcpy(&s, s2, sizeof s);
     }
-    dot.wait(xp + row, P.out + row, 2 * count * kQuad);
-    t += count;
+    std::memcpy(o, &s, sizeof s);
+    dot.drain();
+    dot.w0 = load8(xr) * s;
+    dot.waiting = 1;
+    ++t;
   }
   dot.drain();
   double d = dot.d;
