@@ -85,8 +85,7 @@ class DistinctRuns {
         start.push_back(words.size());
         return count() - 1;
       }
-      const size_t b = start[id - 1], e = start[id];
-      if (e - b == len && std::memcmp(&words[b], w, len * sizeof(uint64_t)) == 0) return id - 1;
+      if (start[id] - start[id - 1] == len && same(&words[start[id - 1]], w, len)) return id - 1;
     }
   }
   size_t count() const { return start.size() - 1; }
@@ -95,13 +94,17 @@ class DistinctRuns {
   std::vector<size_t> start{0};
 
  private:
+  // The words' products with distinct odd constants do not wait on each other.
   static uint64_t hash(const uint64_t* w, size_t len) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ len;
-    for (size_t i = 0; i < len; ++i) {
-      h = (h ^ w[i]) * 0xBF58476D1CE4E5B9ull;
-      h ^= h >> 31;
-    }
-    return h;
+    uint64_t h = len;
+    for (size_t i = 0; i < len; ++i) h += (w[i] ^ (w[i] >> 29)) * (0x9E3779B97F4A7C15ull + 2 * i);
+    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+  }
+  static bool same(const uint64_t* a, const uint64_t* b, size_t len) {
+    uint64_t diff = 0;
+    for (size_t i = 0; i < len; ++i) diff |= a[i] ^ b[i];
+    return diff == 0;
   }
   void grow() {
     std::vector<size_t> old(std::max<size_t>(16, 2 * table_.size()), 0);
@@ -150,8 +153,9 @@ PairedBlocks PairedBlocks::from(const CsrMatrix& a) {
   b.reach.assign(pairs, 0);
   size_t most = 0;
   for (size_t q = 0; q < pairs; ++q) {
-    for (size_t k = a.row_start[2 * q]; k < a.row_start[2 * q + 2]; ++k)
-      most = std::max<size_t>(most, a.cols[k] + size_t{1});
+    for (size_t row = 2 * q; row < 2 * q + 2; ++row)  // columns ascend: the last is the largest
+      if (a.row_start[row + 1] > a.row_start[row])
+        most = std::max<size_t>(most, a.cols[a.row_start[row + 1] - 1] + size_t{1});
     b.reach[q] = most;
   }
   b.find_quads(a);
