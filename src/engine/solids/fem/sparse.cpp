@@ -186,8 +186,9 @@ PairedBlocks PairedBlocks::from(const CsrMatrix& a) {
 void PairedBlocks::find_quads(const CsrMatrix& a) {
   const size_t quads = paired.size() / kQuad;
   quad_stencil.assign(quads, kNoStencil);
-  // Offsets of slot values are 32-bit: a matrix with more slots than they reach keeps blocks.
-  if (a.vals.size() / 16 > UINT32_MAX / 16) return;
+  // Slots hold 32-bit byte offsets: quads that would need more are left as blocks.
+  constexpr size_t kMaxValues = (size_t{1} << 32) / sizeof(SlotValues) - 1;
+  constexpr uint64_t kMaxReach = (uint64_t{1} << 31) / sizeof(double);
   DistinctRuns values, stencils;
   std::vector<uint64_t> slot(16), key;
   for (size_t t = 0; t < quads; ++t) {
@@ -196,10 +197,13 @@ void PairedBlocks::find_quads(const CsrMatrix& a) {
     const size_t len = rs[1] - rs[0];
     bool ok = len > 0;
     for (size_t g = 0; ok && g < kQuad; ++g) ok = paired[q + g] && rs[2 * g + 1] - rs[2 * g] == len;
-    for (size_t k = 0; ok && k < len; k += 2)
+    for (size_t k = 0; ok && k < len; k += 2) {
       for (size_t g = 1; ok && g < kQuad; ++g)
         ok = a.cols[rs[2 * g] + k] == a.cols[rs[0] + k] + 2 * g;
-    if (!ok) continue;
+      const uint64_t c = a.cols[rs[0] + k];
+      ok = ok && (c >= 2 * q ? c - 2 * q : 2 * q - c) < kMaxReach;
+    }
+    if (!ok || values.count() + len / 2 > kMaxValues) continue;
     key.assign(1, len / 2);
     for (size_t k = 0; k < len; k += 2) {
       for (size_t row = 0; row < 2 * kQuad; ++row) {
@@ -215,10 +219,11 @@ void PairedBlocks::find_quads(const CsrMatrix& a) {
   for (size_t s = 0; s < stencils.count(); ++s) {
     const uint64_t* w = &stencils.words[stencils.start[s]];
     for (size_t k = 0; k < w[0]; ++k) {
-      slot_offset.push_back(static_cast<int64_t>(w[1 + 2 * k]));
-      slot_vals.push_back(static_cast<uint32_t>(w[2 + 2 * k]));
+      const auto off = static_cast<int64_t>(w[1 + 2 * k]);
+      const auto x_bytes = static_cast<uint32_t>(off * static_cast<int64_t>(sizeof(double)));
+      slots.push_back(x_bytes | (w[2 + 2 * k] * sizeof(SlotValues)) << 32);
     }
-    stencil_start.push_back(slot_offset.size());
+    stencil_start.push_back(slots.size());
   }
   quad_vals.resize(values.count());
   if (!values.words.empty())
@@ -351,8 +356,11 @@ template <bool kShared>
 // its column c + 2g term and then its column c + 2g + 1 term, as that row's own sum does. The
 // even and odd broadcasts of x[c..c+7] are in-lane shuffles at every vector width.
 [[gnu::always_inline]] inline V8 slot_step(V8 s, const PairedBlocks& b, const double* x, size_t k) {
-  const V8 xm = load8(x + b.slot_offset[k]);
-  const double* v = b.quad_vals[b.slot_vals[k]].v;
+  const uint64_t w = b.slots[k];
+  const auto x_bytes = static_cast<int32_t>(static_cast<uint32_t>(w));
+  const V8 xm = load8(reinterpret_cast<const double*>(reinterpret_cast<const char*>(x) + x_bytes));
+  const double* v = reinterpret_cast<const double*>(
+      reinterpret_cast<const char*>(b.quad_vals.data()) + (w >> 32));
   s = s + load8(v) * __builtin_shufflevector(xm, xm, 0, 0, 2, 2, 4, 4, 6, 6);
   return s + load8(v + 8) * __builtin_shufflevector(xm, xm, 1, 1, 3, 3, 5, 5, 7, 7);
 }

@@ -60,8 +60,10 @@ struct PairedBlocks {
   // Quads.
   std::vector<uint32_t> quad_stencil;  // per quad: its stencil, or kNoStencil
   std::vector<size_t> stencil_start;   // per stencil: its first slot (stencils + 1 offsets)
-  std::vector<int64_t> slot_offset;  // per slot: c - 8t, the first column read minus the first row
-  std::vector<uint32_t> slot_vals;   // per slot: its values in quad_vals
+  // Per slot, in bytes, in one word read by one load: in the low 32 bits where x is read (c - 8t,
+  // the first column read less the first row, two's complement), in the high 32 bits where its
+  // values sit in quad_vals.
+  std::vector<uint64_t> slots;
   // Distinct slot values: the eight rows' entries at column c + 2g (g their pair in the quad),
   // then at c + 2g + 1. Aligned to cache lines, so that each half is read from one line.
   struct alignas(64) SlotValues {
