@@ -151,14 +151,15 @@ bool ContactGrid::build(ContactPath path) {
   entry_.resize(m + kUnrolled);
   number_.assign(m + kUnrolled, 0);
   const uint32_t* items = cells_.items();
-  const size_t grid_entries = cells_.entries();
+  grid_entries_ = cells_.entries();
   size_t q = 0;
   auto place = [&](size_t k) {
     gb_[k].entry = static_cast<uint32_t>(q);
     number_[q] = static_cast<uint32_t>(k);
-    entry_[q++] = {px_[k], py_[k], pz_[k], r_[k]};
+    entry_[q++] = {
+        {px_[k], py_[k], pz_[k], r_[k]}, velocity_[k], static_cast<uint32_t>(k), make_of_[k], 0};
   };
-  for (; q < grid_entries;) place(items[q]);
+  for (; q < grid_entries_;) place(items[q]);
   for (size_t k = 0; k < m; ++k) {
     if (gb_[k].cell < 0) place(k);
   }
@@ -169,26 +170,23 @@ bool ContactGrid::build(ContactPath path) {
   return true;
 }
 
-void ContactGrid::set_position(size_t k, const Vec3& p) {
-  auto& e = entry_[gb_[k].entry];
-  e[0] = p[0], e[1] = p[1], e[2] = p[2];
-}
-
-void ContactGrid::relocate(size_t k) {
-  if (gb_[k].large) return;
-  const size_t q = gb_[k].entry;
-  const int32_t c = shape_.cell(entry_[q][0], entry_[q][1], entry_[q][2]);
-  if (c == gb_[k].cell) return;
-  gb_[k].cell = c;
-  const uint32_t moves = ++gb_[k].moves;
+int32_t ContactGrid::relocate(size_t k, size_t q, int32_t before) {
+  const Entry& e = entry_[q].sphere;
+  const int32_t c = shape_.cell(e[0], e[1], e[2]);
+  if (c == before) return c;
+  GridBody& g = gb_[k];
+  g.cell = c;
   // Body 0 is never a candidate (candidates come after the body being tested).
-  if (moves == 1) number_[q] = 0;
-  if (c < 0) return;
+  if (!g.moved) entry_[q].number = 0, g.moved = 1;
+  if (g.node >= 0) extra_nodes_[static_cast<size_t>(g.node)].body = 0;
+  g.node = -1;
+  if (c < 0) return c;
   const size_t uc = static_cast<size_t>(c);
-  extra_nodes_.push_back({static_cast<uint32_t>(k), moves, extra_head_[uc]});
-  extra_head_[uc] = static_cast<int32_t>(extra_nodes_.size() - 1);
+  extra_nodes_.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(q), extra_head_[uc]});
+  g.node = extra_head_[uc] = static_cast<int32_t>(extra_nodes_.size() - 1);
   row_has_extra_[uc / static_cast<size_t>(shape_.nx)] = 1;
   extra_bits_[uc / 64] |= uint64_t{1} << (uc % 64);
+  return c;
 }
 
 size_t ContactGrid::rows_around(int32_t cell, uint32_t* ranges, bool* extras) const {
@@ -239,15 +237,14 @@ void ContactGrid::ahead_entries(size_t j) {
   const size_t nx = static_cast<size_t>(shape_.nx), cx = static_cast<size_t>(h.cell) % nx;
   const size_t x0 = cx > 0 ? cx - 1 : 0, x1 = cx + 1 < nx ? cx + 1 : cx;
   const uint32_t* start = cells_.starts();
-  const uint32_t* number = number_.data();
-  const Entry* entry = entry_.data();
+  const Record* entry = entry_.data();
   for (uint32_t i = 0; i < h.nrows; ++i) {
     const uint32_t lo = start[h.row[i] * nx + x0], hi = start[h.row[i] * nx + x1 + 1];
     h.ranges[2 * i] = lo, h.ranges[2 * i + 1] = hi;
-    // Rows hold a body or two: their first, third and last entries cover most without a loop
-    // (the entries are padded past the end; an empty row asks for a line it did not need).
-    __builtin_prefetch(number + lo);
+    // Rows hold a body or two: their first three entries and the last cover most without a
+    // loop (the entries are padded past the end; an empty row asks for lines it did not need).
     __builtin_prefetch(entry + lo);
+    __builtin_prefetch(entry + lo + 1);
     __builtin_prefetch(entry + lo + 2);
     __builtin_prefetch(entry + (hi > lo ? hi - 1 : lo));
   }
@@ -259,6 +256,7 @@ namespace {
 typedef double V4 __attribute__((vector_size(4 * sizeof(double))));
 typedef long long M4 __attribute__((vector_size(4 * sizeof(double))));
 using Entry = ContactGrid::Entry;
+using Record = ContactGrid::Record;
 
 typedef long long M2 __attribute__((vector_size(2 * sizeof(long long))));
 typedef uint32_t U4 __attribute__((vector_size(4 * sizeof(uint32_t))));
@@ -281,17 +279,17 @@ typedef int32_t I4 __attribute__((vector_size(4 * sizeof(int32_t))));
   *hit = dx * dx + dy * dy + dz * dz < rs * rs;
 }
 
-/// Bit j set when entry e[j] (j < min(len, 4)) overlaps pa. Four entries at a time, turned
-/// into four lanes of x, y, z and r; each lane does the scalar test's arithmetic (plain IEEE
-/// operations in the same order), so it finds the pairs that the scalar test finds. Reads four
-/// entries whatever len is.
-[[gnu::always_inline]] inline unsigned overlap_bits4(const Entry* e, const Entry& pa,
+/// Bit j set when the sphere of entry e[j] (j < min(len, 4)) overlaps pa. Four entries at a
+/// time, turned into four lanes of x, y, z and r; each lane does the scalar test's arithmetic
+/// (plain IEEE operations in the same order), so it finds the pairs that the scalar test finds.
+/// Reads four entries whatever len is.
+[[gnu::always_inline]] inline unsigned overlap_bits4(const Record* e, const Entry& pa,
                                                      uint32_t len) {
   V4 e0, e1, e2, e3;
-  std::memcpy(&e0, e[0].data(), sizeof e0);
-  std::memcpy(&e1, e[1].data(), sizeof e1);
-  std::memcpy(&e2, e[2].data(), sizeof e2);
-  std::memcpy(&e3, e[3].data(), sizeof e3);
+  std::memcpy(&e0, e[0].sphere.data(), sizeof e0);
+  std::memcpy(&e1, e[1].sphere.data(), sizeof e1);
+  std::memcpy(&e2, e[2].sphere.data(), sizeof e2);
+  std::memcpy(&e3, e[3].sphere.data(), sizeof e3);
   const V4 t0 = __builtin_shufflevector(e0, e1, 0, 4, 2, 6);  // x0 x1 z0 z1
   const V4 t1 = __builtin_shufflevector(e0, e1, 1, 5, 3, 7);  // y0 y1 r0 r1
   const V4 t2 = __builtin_shufflevector(e2, e3, 0, 4, 2, 6);
@@ -382,17 +380,19 @@ KINETRA_SIMD_DISPATCH(uint64_t, sweep_pairs, sweep_body,
                        const double* sr, uint32_t* first),
                       (nx, ny, nz, start, number, sx, sy, sz, sr, first))
 
-/// The lowest candidate number above `last` whose sphere overlaps pa, or `none`. Four at a
-/// time, the lanes keeping the lowest hit each saw; the candidate arrays are padded to four.
-[[gnu::always_inline]] inline double lowest_candidate_body(const double* ck, const double* cx,
-                                                           const double* cy, const double* cz,
-                                                           const double* cr, size_t n,
-                                                           const Entry& pa, double last,
-                                                           double none) {
-  V4 low = V4{} + none;
+/// The lowest candidate number above `last` whose sphere overlaps pa, or `none`, and its entry
+/// into *at (untouched for none). Four at a time, the lanes keeping the lowest hit each saw;
+/// the candidate arrays are padded to four.
+[[gnu::always_inline]] inline double lowest_candidate_body(const double* ck, const double* cq,
+                                                           const double* cx, const double* cy,
+                                                           const double* cz, const double* cr,
+                                                           size_t n, const Entry& pa, double last,
+                                                           double none, double* at) {
+  V4 low = V4{} + none, where = V4{} + *at;
   for (size_t q = 0; q < n; q += kUnrolled) {
-    V4 k, x, y, z, r;
+    V4 k, e, x, y, z, r;
     std::memcpy(&k, ck + q, sizeof k);
+    std::memcpy(&e, cq + q, sizeof e);
     std::memcpy(&x, cx + q, sizeof x);
     std::memcpy(&y, cy + q, sizeof y);
     std::memcpy(&z, cz + q, sizeof z);
@@ -401,30 +401,33 @@ KINETRA_SIMD_DISPATCH(uint64_t, sweep_pairs, sweep_body,
     overlap4(x, y, z, r, pa, &hit);
     hit &= (k > last) & (k < low);
     low = hit ? k : low;
+    where = hit ? e : where;
   }
-  const double lo01 = low[0] < low[1] ? low[0] : low[1];
-  const double lo23 = low[2] < low[3] ? low[2] : low[3];
-  return lo01 < lo23 ? lo01 : lo23;
+  // Numbers are distinct, so the lowest lane is one lane and its entry goes with it.
+  const int l01 = low[0] < low[1] ? 0 : 1, l23 = low[2] < low[3] ? 2 : 3;
+  const int l = low[l01] < low[l23] ? l01 : l23;
+  if (low[l] < none) *at = where[l];
+  return low[l];
 }
 
 KINETRA_SIMD_DISPATCH(double, lowest_candidate, lowest_candidate_body,
-                      (const double* ck, const double* cx, const double* cy, const double* cz,
-                       const double* cr, size_t n, const Entry& pa, double last, double none),
-                      (ck, cx, cy, cz, cr, n, pa, last, none))
+                      (const double* ck, const double* cq, const double* cx, const double* cy,
+                       const double* cz, const double* cr, size_t n, const Entry& pa, double last,
+                       double none, double* at),
+                      (ck, cq, cx, cy, cz, cr, n, pa, last, none, at))
 
 /// Marks stale each body k, a < k < b, of the given ranges whose overlap with b differs
 /// between b's place now and its place at the sweep: only those would search differently.
-[[gnu::always_inline]] inline void mark_changed_body(const Entry* entry, const uint32_t* number,
-                                                     const uint32_t* ranges, size_t n,
-                                                     const Entry& now, const Entry& then, size_t a,
-                                                     size_t b, GridBody* gb) {
+[[gnu::always_inline]] inline void mark_changed_body(const Record* entry, const uint32_t* ranges,
+                                                     size_t n, const Entry& now, const Entry& then,
+                                                     size_t a, size_t b, GridBody* gb) {
   for (size_t i = 0; i < n; ++i) {
     const uint32_t lo = ranges[2 * i], hi = ranges[2 * i + 1];
     for (uint32_t q = lo; q < hi; q += kUnrolled) {
       unsigned bits =
           overlap_bits4(entry + q, now, hi - q) ^ overlap_bits4(entry + q, then, hi - q);
       while (bits) {
-        const size_t k = number[q + static_cast<uint32_t>(__builtin_ctz(bits))];
+        const size_t k = entry[q + static_cast<uint32_t>(__builtin_ctz(bits))].number;
         if (k > a && k < b) gb[k].stale = 1;
         bits &= bits - 1;
       }
@@ -433,9 +436,9 @@ KINETRA_SIMD_DISPATCH(double, lowest_candidate, lowest_candidate_body,
 }
 
 KINETRA_SIMD_DISPATCH(void, mark_changed, mark_changed_body,
-                      (const Entry* entry, const uint32_t* number, const uint32_t* ranges, size_t n,
-                       const Entry& now, const Entry& then, size_t a, size_t b, GridBody* gb),
-                      (entry, number, ranges, n, now, then, a, b, gb))
+                      (const Record* entry, const uint32_t* ranges, size_t n, const Entry& now,
+                       const Entry& then, size_t a, size_t b, GridBody* gb),
+                      (entry, ranges, n, now, then, a, b, gb))
 
 }  // namespace
 
@@ -445,19 +448,20 @@ void ContactGrid::sweep() {
   // The sweep reads every entry in order: a structure-of-arrays copy serves it best.
   for (auto* v : {&sx_, &sy_, &sz_, &sr_}) v->resize(entry_.size());
   for (size_t q = 0; q < entry_.size(); ++q) {
-    sx_[q] = entry_[q][0], sy_[q] = entry_[q][1], sz_[q] = entry_[q][2], sr_[q] = entry_[q][3];
+    const Entry& e = entry_[q].sphere;
+    sx_[q] = e[0], sy_[q] = e[1], sz_[q] = e[2], sr_[q] = e[3];
   }
   tests_ += sweep_pairs(static_cast<uint32_t>(shape_.nx), static_cast<uint32_t>(shape_.ny),
                         static_cast<uint32_t>(shape_.nz), cells_.starts(), number_.data(),
                         sx_.data(), sy_.data(), sz_.data(), sr_.data(), first_.data());
 }
 
-void ContactGrid::mark_between(int32_t cell, size_t a, size_t b) {
+void ContactGrid::mark_between(int32_t cell, size_t a, size_t b, size_t qb) {
   uint32_t ranges[18];
   bool extras;
   const size_t n = rows_around(cell, ranges, &extras);
-  mark_changed(entry_.data(), number_.data(), ranges, n, entry_[gb_[b].entry],
-               Entry{px_[b], py_[b], pz_[b], r_[b]}, a, b, gb_.data());
+  mark_changed(entry_.data(), ranges, n, entry_[qb].sphere, Entry{px_[b], py_[b], pz_[b], r_[b]}, a,
+               b, gb_.data());
 }
 
 void ContactGrid::gather(size_t a, int32_t cell) {
@@ -478,20 +482,21 @@ void ContactGrid::gather(size_t a, int32_t cell) {
   for (size_t i = 0; i < nranges; ++i) most += ranges[2 * i + 1] - ranges[2 * i];
   auto room = [&](size_t n) {
     if (ck_.size() >= n) return;
-    for (auto* v : {&ck_, &cx_, &cy_, &cz_, &cr_}) v->resize(2 * n);
+    for (auto* v : {&ck_, &cq_, &cx_, &cy_, &cz_, &cr_}) v->resize(2 * n);
   };
   room(most);
-  const uint32_t* number = number_.data();
-  const Entry* entry = entry_.data();
+  const Record* entry = entry_.data();
   size_t n = 0;
-  auto put = [&](double k, const Entry& e) {
-    ck_[n] = k, cx_[n] = e[0], cy_[n] = e[1], cz_[n] = e[2], cr_[n] = e[3];
+  auto put = [&](double k, size_t q, const Entry& e) {
+    ck_[n] = k, cq_[n] = static_cast<double>(q);
+    cx_[n] = e[0], cy_[n] = e[1], cz_[n] = e[2], cr_[n] = e[3];
   };
   // Without branches: about half the entries come before a, in no predictable pattern.
   for (size_t i = 0; i < nranges; ++i) {
     for (uint32_t q = ranges[2 * i]; q < ranges[2 * i + 1]; ++q) {
-      put(number[q], entry[q]);
-      n += number[q] > a;
+      const uint32_t k = entry[q].number;
+      put(k, q, entry[q].sphere);
+      n += k > a;
     }
   }
   if (extras) {
@@ -507,9 +512,9 @@ void ContactGrid::gather(size_t a, int32_t cell) {
           if (!(extra_bits_[c / 64] >> (c % 64) & 1)) continue;
           for (int32_t e = extra_head_[c]; e >= 0;) {
             const ExtraNode& node = extra_nodes_[static_cast<size_t>(e)];
-            if (node.body > a && node.moves == gb_[node.body].moves) {
+            if (node.body > a) {
               room(n + large_.size() + kUnrolled + 1);
-              put(node.body, entry[gb_[node.body].entry]);
+              put(node.body, node.entry, entry[node.entry].sphere);
               ++n;
             }
             e = node.next;
@@ -519,17 +524,20 @@ void ContactGrid::gather(size_t a, int32_t cell) {
     }
   }
   for (const uint32_t k : large_) {
-    if (k > a) put(k, entry[gb_[k].entry]), ++n;
+    if (k > a) put(k, gb_[k].entry, entry[gb_[k].entry].sphere), ++n;
   }
   ncand_ = n;
-  for (size_t j = 0; j < kUnrolled; ++j, ++n) put(-1.0, Entry{0.0, 0.0, 0.0, 0.0});
+  for (size_t j = 0; j < kUnrolled; ++j, ++n) put(-1.0, 0, Entry{0.0, 0.0, 0.0, 0.0});
 }
 
-size_t ContactGrid::lowest(const Entry& pa, size_t last) const {
+size_t ContactGrid::lowest(const Entry& pa, size_t last, uint32_t* q) const {
   const double m = static_cast<double>(handle_.size());
-  return static_cast<size_t>(lowest_candidate(ck_.data(), cx_.data(), cy_.data(), cz_.data(),
-                                              cr_.data(), ncand_, pa, static_cast<double>(last),
-                                              m));
+  double at = 0.0;
+  const size_t b = static_cast<size_t>(lowest_candidate(ck_.data(), cq_.data(), cx_.data(),
+                                                        cy_.data(), cz_.data(), cr_.data(), ncand_,
+                                                        pa, static_cast<double>(last), m, &at));
+  *q = static_cast<uint32_t>(at);
+  return b;
 }
 
 // A body that is not stale at its turn has not moved since the sweep, and each body above it
@@ -549,28 +557,50 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
   } else {
     for (GridBody& g : gb_) g.stale = 1;
   }
-  auto resolve = [&](size_t a, size_t b) {
-    // a's record is at hand (a walks the records in order), b's entry was just searched.
-    PairBody& A = pair_body_[a];
-    PairBody& B = pair_body_[b];
-    gb_[a].touched = gb_[b].touched = 1;
-    const Vec3 pa = A.position;
-    const auto pb = entry_[gb_[b].entry];
+  auto resolve = [&](size_t a, size_t qa, size_t b, size_t qb) {
+    // Both records are at hand: a's and its partner's entries lie in the rows just searched.
+    Record& ra = entry_[qa];
+    Record& rb = entry_[qb];
+    const Make& ma = makes_[ra.make];
+    const Make& mb = makes_[rb.make];
+    PairBody A{{ra.sphere[0], ra.sphere[1], ra.sphere[2]},
+               ra.velocity,
+               ma.mass,
+               ma.restitution,
+               ma.friction,
+               ma.is_static,
+               ma.sleeping};
+    PairBody B{{rb.sphere[0], rb.sphere[1], rb.sphere[2]},
+               rb.velocity,
+               mb.mass,
+               mb.restitution,
+               mb.friction,
+               mb.is_static,
+               mb.sleeping};
+    ra.touched = rb.touched = 1;
+    const Vec3 pa = A.position, pb = B.position;
     const double dx = pb[0] - pa[0], dy = pb[1] - pa[1], dz = pb[2] - pa[2];
-    resolve_pair(A, B, handle_[a], handle_[b], r_[a], pb[3], Vec3{dx, dy, dz},
+    // The partner's handle is put in after the walk (handles ascend with body numbers).
+    resolve_pair(A, B, handle_[a], static_cast<uint32_t>(b), r_[a], rb.sphere[3], Vec3{dx, dy, dz},
                  dx * dx + dy * dy + dz * dz, dt, beta, out);
-    set_position(b, B.position);
+    for (int k = 0; k < 3; ++k) ra.sphere[k] = A.position[k], rb.sphere[k] = B.position[k];
+    ra.velocity = A.velocity;
+    rb.velocity = B.velocity;
     gb_[a].stale = 1;
-    const int32_t before = gb_[b].cell;
-    const bool moved = B.position[0] != pb[0] || B.position[1] != pb[1] || B.position[2] != pb[2];
-    relocate(b);
     // Bodies after a never meet a again (their candidates come after them): its entry and
     // chain may stay behind; only its own cell, which its further candidates come from, moves.
     if (!gb_[a].large) gb_[a].cell = shape_.cell(A.position[0], A.position[1], A.position[2]);
-    if (!swept || !moved || gb_[b].large) return;
+    // Entries past the grid's are the large bodies' (the others there never overlap anything).
+    if (qb >= grid_entries_ && gb_[b].large) return;
+    // A body's cell is always the one its position lies in: the one before this pair is found
+    // from the position, without reading the body's grid state.
+    const int32_t before = shape_.cell(pb[0], pb[1], pb[2]);
+    const bool moved = B.position[0] != pb[0] || B.position[1] != pb[1] || B.position[2] != pb[2];
+    const int32_t after = relocate(b, qb, before);
+    if (!swept || !moved) return;
     gb_[b].stale = 1;
-    if (before >= 0) mark_between(before, a, b);
-    if (gb_[b].cell != before && gb_[b].cell >= 0) mark_between(gb_[b].cell, a, b);
+    if (before >= 0) mark_between(before, a, b, qb);
+    if (after != before && after >= 0) mark_between(after, a, b, qb);
   };
   for (Ahead& h : ahead_) h.cell = -1, h.ranged = false;
   for (size_t j = 0; j < kAheadStarts && j < m; ++j) ahead_rows(j);
@@ -578,23 +608,25 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
   for (size_t a = 0; a + 1 < m; ++a) {
     if (a + kAheadStarts < m) ahead_rows(a + kAheadStarts);
     if (a + kAheadEntries < m) ahead_entries(a + kAheadEntries);
+    const size_t qa = gb_[a].entry;
+    // a's entry holds its body's current position.
+    const Entry& p = entry_[qa].sphere;
     if (gb_[a].large) {
       // A large body is tested against every later body, in order.
-      const Vec3& pa = pair_body_[a].position;
       for (size_t k = a + 1; k < m; ++k) {
         ++tests_;
-        const auto& pk = entry_[gb_[k].entry];
-        const double dx = pk[0] - pa[0], dy = pk[1] - pa[1], dz = pk[2] - pa[2];
+        const size_t qk = gb_[k].entry;
+        const Entry& pk = entry_[qk].sphere;
+        const double dx = pk[0] - p[0], dy = pk[1] - p[1], dz = pk[2] - p[2];
         const double rs = r_[a] + pk[3];
-        if (dx * dx + dy * dy + dz * dz < rs * rs) resolve(a, k);
+        if (dx * dx + dy * dy + dz * dz < rs * rs) resolve(a, qa, k, qk);
       }
       continue;
     }
     int32_t cell = gb_[a].cell;
     if (cell < 0) continue;
-    // a's entry holds its body's position: read it from the record, which a walks in order.
-    const Vec3& p = pair_body_[a].position;
     size_t b;
+    uint32_t qb = 0;
     // The candidates above a with their positions, gathered once: between two contacts only
     // a and its partner (which the search has passed) move, so they stay valid until a leaves
     // its cell.
@@ -605,33 +637,36 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
       for (const uint32_t k : large_) {
         if (k <= a || k >= b) continue;
         ++tests_;
-        const auto& pk = entry_[gb_[k].entry];
+        const Entry& pk = entry_[gb_[k].entry].sphere;
         const double dx = pk[0] - pa[0], dy = pk[1] - pa[1], dz = pk[2] - pa[2];
         const double rs = pa[3] + pk[3];
         if (dx * dx + dy * dy + dz * dz < rs * rs) b = k;
       }
+      if (b != m) qb = gb_[b].entry;
     } else {
       gather(a, cell);
       gathered = cell;
       tests_ += ncand_;
-      b = lowest(Entry{p[0], p[1], p[2], r_[a]}, a);
+      b = lowest(Entry{p[0], p[1], p[2], r_[a]}, a, &qb);
     }
     while (b != m) {
-      resolve(a, b);
+      resolve(a, qa, b, qb);
       cell = gb_[a].cell;
       if (cell < 0) break;
       if (cell != gathered) {
         gather(a, cell);
         gathered = cell;
       }
-      b = lowest(Entry{p[0], p[1], p[2], r_[a]}, b);
+      b = lowest(Entry{p[0], p[1], p[2], r_[a]}, b, &qb);
     }
   }
+  for (size_t c = contacts_before; c < out.size(); ++c) out[c].body_b = handle_[out[c].body_b];
   for (size_t k = 0; k < m; ++k) {
-    if (!gb_[k].touched) continue;
+    const Record& r = entry_[gb_[k].entry];
+    if (!r.touched) continue;
     InternalBody& b = *slots[handle_[k]];
-    b.position = pair_body_[k].position;
-    b.velocity = pair_body_[k].velocity;
+    b.position = {r.sphere[0], r.sphere[1], r.sphere[2]};
+    b.velocity = r.velocity;
   }
   pair_tests = tests_;
   contacts_last_ = out.size() - contacts_before;

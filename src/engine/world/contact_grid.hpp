@@ -18,18 +18,34 @@ namespace kinetra::world {
 /// What the grid keeps of each body during the phase, together: a partner met at random costs
 /// one cache line for all of it.
 struct GridBody {
-  uint32_t entry = 0;   // its entry
-  int32_t cell = -1;    // the cell it lies in now (-1: none)
-  uint32_t moves = 0;   // relocations during the phase
-  uint8_t large = 0;    // tested against all others instead of through the grid
-  uint8_t stale = 0;    // see first_
-  uint8_t touched = 0;  // moved by the phase: its record takes the copy back
+  uint32_t entry = 0;  // its entry
+  int32_t cell = -1;   // the cell it lies in now (-1: none)
+  int32_t node = -1;   // its chain node of its latest move (-1: none)
+  uint8_t large = 0;   // tested against all others instead of through the grid
+  uint8_t stale = 0;   // see first_
+  uint8_t moved = 0;   // it has left its cell of the build
 };
 
 class ContactGrid {
  public:
   using Slots = std::vector<std::optional<InternalBody>>;
   using Entry = std::array<double, 4>;  // x, y, z, r
+
+  /// What a pair's answer reads of a body besides its sphere and velocity. Bodies made alike
+  /// share one, so that in most worlds the few there are stay in cache.
+  struct Make {
+    double mass, restitution, friction;
+    bool is_static, sleeping;
+  };
+  /// One entry of the grid: all that a pair's answer reads and writes of the body in it, in one
+  /// cache line, so that the rows gathered around a body bring its partners' state with them.
+  struct alignas(64) Record {
+    Entry sphere;          // current position and radius
+    Vec3 velocity;         // current velocity
+    uint32_t number;       // body number (0: voided, the body has moved to another cell)
+    uint32_t make : 31;    // into makes_
+    uint32_t touched : 1;  // moved by the phase: its body takes the copy back
+  };
 
   /// The plain loop over all pairs of bodies with a sphere, i < j, both ascending.
   void reference(Slots& slots, double dt, double beta, std::vector<WorldContact>& out);
@@ -52,8 +68,10 @@ class ContactGrid {
     int64_t nx, ny, nz;
     int32_t cell(double x, double y, double z) const;
   };
+  // A body chained to a cell it moved into: its entry, so that it is met without its grid
+  // state; a later move voids the node (body 0 is never a candidate).
   struct ExtraNode {
-    uint32_t body, moves;
+    uint32_t body, entry;
     int32_t next;
   };
 
@@ -79,17 +97,18 @@ class ContactGrid {
   /// Tests every pair of neighbouring bodies once, at the positions of the build, for each
   /// body's lowest overlapping partner above it (first_).
   void sweep();
-  /// Marks stale the bodies numbered between a and b in the cells around `cell` whose overlap
-  /// with b changed since the sweep (b has just moved).
-  void mark_between(int32_t cell, size_t a, size_t b);
+  /// Marks stale the bodies numbered between a and b (entry qb) in the cells around `cell`
+  /// whose overlap with b changed since the sweep (b has just moved).
+  void mark_between(int32_t cell, size_t a, size_t b, size_t qb);
   /// The candidates above body a (in cell `cell`) with their current positions: its grid
   /// neighbours, the bodies chained into them and the large ones, in no order.
   void gather(size_t a, int32_t cell);
-  /// The lowest gathered candidate above `last` that overlaps pa; m when there is none.
-  size_t lowest(const Entry& pa, size_t last) const;
-  /// Follows body k into the cell its position now lies in.
-  void relocate(size_t k);
-  void set_position(size_t k, const Vec3& p);
+  /// The lowest gathered candidate above `last` that overlaps pa, m when there is none; its
+  /// entry into *q.
+  size_t lowest(const Entry& pa, size_t last, uint32_t* q) const;
+  /// Follows body k, whose entry is q and whose cell was `before`, into the cell its position
+  /// now lies in, and returns that cell.
+  int32_t relocate(size_t k, size_t q, int32_t before);
 
   // The reference path's first-sphere radii per slot, and whether there is one.
   std::vector<double> radius_of_slot_;
@@ -97,18 +116,21 @@ class ContactGrid {
   // Structure-of-arrays copy of the colliding bodies, in ascending handle order.
   std::vector<uint32_t> handle_;
   std::vector<double> px_, py_, pz_, r_;
-  // The grid path answers pairs on a compact copy of what that reads of the bodies (a fifth of
-  // a body record, so a partner met at random costs one or two cache lines), copied back to
-  // the records of the bodies it moved at the end.
-  std::vector<PairBody> pair_body_;
+  // What the loaded bodies are made of (makes_, shared by neighbours in handle order that are
+  // made alike) and their velocities; the grid path answers pairs on its records, copied back
+  // to the bodies it moved at the end.
+  std::vector<Make> makes_;
+  std::vector<uint32_t> make_of_;
+  std::vector<Vec3> velocity_;
   // The grid over those bodies (compact indices). Positions, radii and body numbers are kept in
   // entry order (the cells' members one after another, then the bodies outside the grid), so
   // that neighbouring cells are neighbouring memory. A body that a push carries into another
   // cell has its number in its entry voided (made 0) and is chained to its new cell.
   Shape shape_{};
   CellLists cells_;
-  std::vector<Entry> entry_;               // per entry
-  std::vector<uint32_t> number_;           // body number per entry (0: voided)
+  std::vector<Record> entry_;              // per entry
+  std::vector<uint32_t> number_;           // body number per entry at the build, for the sweep
+  size_t grid_entries_ = 0;                // entries of bodies in the grid (then those outside)
   std::vector<double> sx_, sy_, sz_, sr_;  // entry_ at the sweep, as structure of arrays
   // A body is stale once it has moved since the sweep, or a body above it has moved into or
   // out of overlap with it; for the others, first_ still answers the first search (see run).
@@ -119,7 +141,7 @@ class ContactGrid {
   std::vector<uint8_t> row_has_extra_;  // per row of cells along x
   std::vector<uint64_t> extra_bits_;    // per cell: small enough to stay in cache
   std::vector<ExtraNode> extra_nodes_;
-  std::vector<double> ck_, cx_, cy_, cz_, cr_;  // gathered candidates: number and sphere
+  std::vector<double> ck_, cq_, cx_, cy_, cz_, cr_;  // gathered candidates: number, entry, sphere
   size_t ncand_ = 0;
   std::vector<double> radius_sorted_;
   std::vector<uint32_t> large_;  // bodies tested against all others instead of through the grid

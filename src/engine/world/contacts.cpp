@@ -72,7 +72,9 @@ void ContactGrid::load(const Slots& slots) {
   py_.clear();
   pz_.clear();
   r_.clear();
-  pair_body_.clear();
+  velocity_.clear();
+  make_of_.clear();
+  makes_.clear();
   for (size_t i = 0; i < slots.size(); ++i) {
     if (!slots[i]) continue;
     const InternalBody& b = *slots[i];
@@ -84,8 +86,15 @@ void ContactGrid::load(const Slots& slots) {
     py_.push_back(b.position[1]);
     pz_.push_back(b.position[2]);
     r_.push_back(b.sphere_radius);
-    pair_body_.push_back(
-        {b.position, b.velocity, b.mass, b.restitution, b.friction, b.is_static, b.sleeping});
+    velocity_.push_back(b.velocity);
+    // Alike when every bit is (the answer then reads the same values).
+    const Make make{b.mass, b.restitution, b.friction, b.is_static, b.sleeping};
+    const auto alike = [&](const Make& o) {
+      return std::memcmp(&o.mass, &make.mass, 3 * sizeof(double)) == 0 &&
+             o.is_static == make.is_static && o.sleeping == make.sleeping;
+    };
+    if (makes_.empty() || !alike(makes_.back())) makes_.push_back(make);
+    make_of_.push_back(static_cast<uint32_t>(makes_.size() - 1));
   }
 }
 
