@@ -42,8 +42,10 @@ constexpr uint32_t kUnrolled = 4;     // entries of a row tested without a loop
 constexpr size_t kSweepBodiesPerContact =
     4;  // the sweep runs below one contact per this many bodies
 // Turns ahead of its own at which a body's cell starts and rows are asked for: the starts far
-// enough ahead to have arrived when the rows are asked for.
+// enough ahead to have arrived when the rows are asked for. Below kAheadFromBytes of entries
+// they mostly stay in cache, and asking costs more than it saves.
 constexpr size_t kAheadStarts = 32, kAheadEntries = 16;
+constexpr size_t kAheadFromBytes = size_t{1} << 20;
 
 /// floor((x - o) * inv_s) clamped to [0, n - 1]: below 0 (or NaN) and from n on, the floor
 /// lies outside, and in between it is the truncation.
@@ -135,6 +137,8 @@ bool ContactGrid::build(ContactPath path) {
   if (path == ContactPath::Auto && dims[0] * dims[1] * dims[2] < 27) return false;
 
   shape_ = Shape{lo[0], lo[1], lo[2], 1.0 / edge, dims[0], dims[1], dims[2]};
+  // The forced grid path always looks ahead, so that small worlds take that code too.
+  look_ahead_ = path == ContactPath::Grid || m * sizeof(Record) >= kAheadFromBytes;
   const size_t ncells = static_cast<size_t>(dims[0] * dims[1] * dims[2]);
 
   // Entries: each cell's members in ascending body order, then the bodies outside the grid. A
@@ -603,11 +607,12 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     if (after != before && after >= 0) mark_between(after, a, b, qb);
   };
   for (Ahead& h : ahead_) h.cell = -1, h.ranged = false;
-  for (size_t j = 0; j < kAheadStarts && j < m; ++j) ahead_rows(j);
-  for (size_t j = 0; j < kAheadEntries && j < m; ++j) ahead_entries(j);
+  const bool ahead = look_ahead_;
+  for (size_t j = 0; ahead && j < kAheadStarts && j < m; ++j) ahead_rows(j);
+  for (size_t j = 0; ahead && j < kAheadEntries && j < m; ++j) ahead_entries(j);
   for (size_t a = 0; a + 1 < m; ++a) {
-    if (a + kAheadStarts < m) ahead_rows(a + kAheadStarts);
-    if (a + kAheadEntries < m) ahead_entries(a + kAheadEntries);
+    if (ahead && a + kAheadStarts < m) ahead_rows(a + kAheadStarts);
+    if (ahead && a + kAheadEntries < m) ahead_entries(a + kAheadEntries);
     const size_t qa = gb_[a].entry;
     // a's entry holds its body's current position.
     const Entry& p = entry_[qa].sphere;

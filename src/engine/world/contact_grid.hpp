@@ -146,6 +146,7 @@ class ContactGrid {
   std::vector<double> radius_sorted_;
   std::vector<uint32_t> large_;  // bodies tested against all others instead of through the grid
   std::array<Ahead, kAheadRing> ahead_{};
+  bool look_ahead_ = false;
   uint64_t tests_ = 0;
 };
 
