@@ -160,10 +160,18 @@ bool ContactGrid::build(ContactPath path) {
   auto place = [&](size_t k) {
     gb_[k].entry = static_cast<uint32_t>(q);
     number_[q] = static_cast<uint32_t>(k);
-    entry_[q++] = {
-        {px_[k], py_[k], pz_[k], r_[k]}, velocity_[k], static_cast<uint32_t>(k), make_of_[k], 0};
+    entry_[q++] = loaded_[k];
   };
-  for (; q < grid_entries_;) place(items[q]);
+  // The bodies come in no order of memory: ask for them a few places ahead.
+  constexpr size_t kPlaceAhead = 16;
+  for (; q < grid_entries_;) {
+    if (q + kPlaceAhead < grid_entries_) {
+      const size_t k = items[q + kPlaceAhead];
+      __builtin_prefetch(&loaded_[k]);
+      __builtin_prefetch(&gb_[k], 1);
+    }
+    place(items[q]);
+  }
   for (size_t k = 0; k < m; ++k) {
     if (gb_[k].cell < 0) place(k);
   }
@@ -666,7 +674,9 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     }
   }
   for (size_t c = contacts_before; c < out.size(); ++c) out[c].body_b = handle_[out[c].body_b];
+  constexpr size_t kCopyAhead = 16;  // the records come in no order of memory
   for (size_t k = 0; k < m; ++k) {
+    if (k + kCopyAhead < m) __builtin_prefetch(&entry_[gb_[k + kCopyAhead].entry]);
     const Record& r = entry_[gb_[k].entry];
     if (!r.touched) continue;
     InternalBody& b = *slots[handle_[k]];

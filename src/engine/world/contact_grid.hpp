@@ -120,8 +120,7 @@ class ContactGrid {
   // made alike) and their velocities; the grid path answers pairs on its records, copied back
   // to the bodies it moved at the end.
   std::vector<Make> makes_;
-  std::vector<uint32_t> make_of_;
-  std::vector<Vec3> velocity_;
+  std::vector<Record> loaded_;  // the loaded bodies' entries to be, in handle order
   // The grid over those bodies (compact indices). Positions, radii and body numbers are kept in
   // entry order (the cells' members one after another, then the bodies outside the grid), so
   // that neighbouring cells are neighbouring memory. A body that a push carries into another

@@ -72,8 +72,7 @@ void ContactGrid::load(const Slots& slots) {
   py_.clear();
   pz_.clear();
   r_.clear();
-  velocity_.clear();
-  make_of_.clear();
+  loaded_.clear();
   makes_.clear();
   for (size_t i = 0; i < slots.size(); ++i) {
     if (!slots[i]) continue;
@@ -86,7 +85,6 @@ void ContactGrid::load(const Slots& slots) {
     py_.push_back(b.position[1]);
     pz_.push_back(b.position[2]);
     r_.push_back(b.sphere_radius);
-    velocity_.push_back(b.velocity);
     // Alike when every bit is (the answer then reads the same values).
     const Make make{b.mass, b.restitution, b.friction, b.is_static, b.sleeping};
     const auto alike = [&](const Make& o) {
@@ -94,7 +92,11 @@ void ContactGrid::load(const Slots& slots) {
              o.is_static == make.is_static && o.sleeping == make.sleeping;
     };
     if (makes_.empty() || !alike(makes_.back())) makes_.push_back(make);
-    make_of_.push_back(static_cast<uint32_t>(makes_.size() - 1));
+    loaded_.push_back({{b.position[0], b.position[1], b.position[2], b.sphere_radius},
+                       b.velocity,
+                       static_cast<uint32_t>(loaded_.size()),
+                       static_cast<uint32_t>(makes_.size() - 1),
+                       0});
   }
 }
 
