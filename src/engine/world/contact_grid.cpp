@@ -259,6 +259,12 @@ void ContactGrid::ahead_entries(size_t j) {
     __builtin_prefetch(entry + lo + 1);
     __builtin_prefetch(entry + lo + 2);
     __builtin_prefetch(entry + (hi > lo ? hi - 1 : lo));
+    // The heads of chains already there (most are by now).
+    if (!row_has_extra_[h.row[i]]) continue;
+    for (size_t x = x0; x <= x1; ++x) {
+      const size_t c = h.row[i] * nx + x;
+      if (extra_bits_[c / 64] >> (c % 64) & 1) __builtin_prefetch(&extra_head_[c]);
+    }
   }
   h.ranged = true;
 }

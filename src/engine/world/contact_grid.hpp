@@ -90,8 +90,9 @@ class ContactGrid {
   size_t rows_around(int32_t cell, uint32_t* ranges, bool* extras) const;
   /// In a random world each body's neighbourhood lies at a random place in memory, and the
   /// walk in body order would wait for it every turn. These ask for it ahead, in the order its
-  /// addresses become known: the cell starts of body j's rows, then the rows' entries. The
-  /// gather takes the ranges found only for the cell they were found for.
+  /// addresses become known: the cell starts of body j's rows, then the rows' entries and the
+  /// heads of their cells' chains. The gather takes the ranges found only for the cell they
+  /// were found for.
   void ahead_rows(size_t j);
   void ahead_entries(size_t j);
   /// Tests every pair of neighbouring bodies once, at the positions of the build, for each
