@@ -79,87 +79,58 @@ bool same_params(const LjParams& a, const LjParams& b) {
          a.cutoff == b.cutoff;
 }
 
-// An atom's kept pairs in list order, as the sums read them: per pair one record
-// (g dx, g dy, g dz, pair energy) and the partner's offset 4k. Room for the longest list plus
-// one vector.
+// One atom's kept partners, in list order: the force components g*d, the pair energy and the
+// partner's offset 3k. Each buffer has room for the longest list plus one vector.
 struct Stage {
-  double* rec;
-  uint32_t* kept;
-};
-
-// The separations and r2 of the pairs an atom keeps, before their terms (kernel scratch).
-struct Scratch {
   double* x;
   double* y;
   double* z;
-  double* r2;
+  double* e;
+  uint32_t* kept;
 };
 
-// The kernels of a step read positions four doubles apart, (x, y, z, unused). For atom j at xj
-// and its m listed partners (offsets 4k; the list array holds at least eight more entries after
-// them, any valid offsets), each kernel keeps the partners that pass the cut-off test and writes
-// their records and offsets to `st` in list order; it returns how many it kept. Every lane does
-// the scalar operations in the scalar order, so all kernels give the same bits.
+// The kernels of a step. For atom j at xj and its m listed partners (offsets 3k; the list array
+// holds at least eight more entries after them, any valid offsets), each kernel keeps the partners
+// that pass the cut-off test and writes their terms to `st` in list order; it returns how many it
+// kept. Every lane does the scalar operations in the scalar order, so all kernels give the same
+// bits.
 inline size_t filter_scalar(const PairConstants& c, const double* pos, const double xj[3],
-                            const uint32_t* list, size_t from, size_t m, Scratch sc, Stage st,
-                            size_t cnt) {
+                            const uint32_t* list, size_t from, size_t m, Stage st, size_t cnt) {
   for (size_t t = from; t < m; ++t) {
     const uint32_t k = list[t];
     const double dx = min_image(pos[k] - xj[0], c.box, c.half_box);
     const double dy = min_image(pos[k + 1] - xj[1], c.box, c.half_box);
     const double dz = min_image(pos[k + 2] - xj[2], c.box, c.half_box);
     const double r2 = (dx * dx + dy * dy) + dz * dz;
-    sc.x[cnt] = dx;
-    sc.y[cnt] = dy;
-    sc.z[cnt] = dz;
-    sc.r2[cnt] = r2;
+    st.x[cnt] = dx;
+    st.y[cnt] = dy;
+    st.z[cnt] = dz;
+    st.e[cnt] = r2;
     st.kept[cnt] = k;
     cnt += !(r2 >= c.rc2 || r2 < c.lo);  // written always, kept by advancing
   }
   return cnt;
 }
 
-// The records of kept pairs from..cnt-1.
-inline void terms_scalar(const PairConstants& c, Scratch sc, Stage st, size_t from, size_t cnt) {
+// Turns the separations and r2 of kept pairs from..cnt-1 into force components and energies.
+inline void terms_scalar(const PairConstants& c, Stage st, size_t from, size_t cnt) {
   for (size_t u = from; u < cnt; ++u) {
-    const double r2 = sc.r2[u];
+    const double r2 = st.e[u];
     const double s2 = c.sig2 / r2;
     const double s6 = s2 * s2 * s2;
     const double g = (2.0 * s6 * s6 - s6) * 24.0 * c.eps / r2;
-    double* r = st.rec + 4 * u;
-    r[0] = g * sc.x[u];
-    r[1] = g * sc.y[u];
-    r[2] = g * sc.z[u];
-    r[3] = 4.0 * c.eps * s6 * (s6 - 1.0) - c.shift;
+    st.x[u] = g * st.x[u];
+    st.y[u] = g * st.y[u];
+    st.z[u] = g * st.z[u];
+    st.e[u] = 4.0 * c.eps * s6 * (s6 - 1.0) - c.shift;
   }
 }
 
 inline size_t atom_pairs_scalar(const PairConstants& c, const double* pos, const double xj[3],
-                                const uint32_t* list, size_t m, Scratch sc, Stage st) {
-  const size_t cnt = filter_scalar(c, pos, xj, list, 0, m, sc, st, 0);
-  terms_scalar(c, sc, st, 0, cnt);
+                                const uint32_t* list, size_t m, Stage st) {
+  const size_t cnt = filter_scalar(c, pos, xj, list, 0, m, st, 0);
+  terms_scalar(c, st, 0, cnt);
   return cnt;
-}
-
-// The sums of atom i's records, in order: each partner's force gains the record, atom i's
-// loses it, the energy gains the pair energy.
-[[gnu::always_inline]] inline void sums_scalar(Stage s, size_t cnt, double* f, size_t i,
-                                               double& energy) {
-  double fjx = f[4 * i], fjy = f[4 * i + 1], fjz = f[4 * i + 2];
-  for (size_t u = 0; u < cnt; ++u) {
-    const double* r = s.rec + 4 * u;
-    double* fk = f + s.kept[u];
-    fk[0] += r[0];
-    fk[1] += r[1];
-    fk[2] += r[2];
-    fjx -= r[0];
-    fjy -= r[1];
-    fjz -= r[2];
-    energy += r[3];
-  }
-  f[4 * i] = fjx;
-  f[4 * i + 1] = fjy;
-  f[4 * i + 2] = fjz;
 }
 
 // Cell-sorted copy of the positions that the list build reads: coordinates and atom index in
@@ -170,6 +141,7 @@ struct Sorted {
   const double* z;
   const uint32_t* id;
   double box, half_box, reach2;
+  double inner_lo, inner_hi;  // as in PairConstants, for the reach
 };
 
 // A run of consecutive cells: sorted entries b .. e-1.
@@ -232,21 +204,22 @@ KINETRA_TARGET_AVX2 inline __m256d image4(__m256d d, __m256d box, __m256d half, 
 
 KINETRA_TARGET_AVX2 inline size_t atom_pairs_avx2(const PairConstants& c, const double* pos,
                                                   const double xj[3], const uint32_t* list,
-                                                  size_t m, Scratch sc, Stage st) {
+                                                  size_t m, Stage st) {
   const __m256d box = _mm256_set1_pd(c.box);
   const __m256d half = _mm256_set1_pd(c.half_box);
   const __m256d neg_half = _mm256_set1_pd(-c.half_box);
   const __m256d rc2 = _mm256_set1_pd(c.rc2);
   const __m256d tiny = _mm256_set1_pd(c.lo);
+  const __m256i xyz = _mm256_set_epi64x(0, -1, -1, -1);
   const __m256d x0 = _mm256_set1_pd(xj[0]), y0 = _mm256_set1_pd(xj[1]), z0 = _mm256_set1_pd(xj[2]);
   size_t cnt = 0, t = 0;
   for (; t + 4 <= m; t += 4) {
     const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list + t));
-    // Each partner's (x, y, z, -) in one load, then a 4 x 4 transpose.
-    const __m256d a = _mm256_load_pd(pos + list[t]);
-    const __m256d b = _mm256_load_pd(pos + list[t + 1]);
-    const __m256d cc = _mm256_load_pd(pos + list[t + 2]);
-    const __m256d d = _mm256_load_pd(pos + list[t + 3]);
+    // Each partner's (x, y, z) in one masked load, then a 4 x 4 transpose.
+    const __m256d a = _mm256_maskload_pd(pos + list[t], xyz);
+    const __m256d b = _mm256_maskload_pd(pos + list[t + 1], xyz);
+    const __m256d cc = _mm256_maskload_pd(pos + list[t + 2], xyz);
+    const __m256d d = _mm256_maskload_pd(pos + list[t + 3], xyz);
     const __m256d ab_lo = _mm256_unpacklo_pd(a, b), ab_hi = _mm256_unpackhi_pd(a, b);
     const __m256d cd_lo = _mm256_unpacklo_pd(cc, d), cd_hi = _mm256_unpackhi_pd(cc, d);
     const __m256d px = _mm256_permute2f128_pd(ab_lo, cd_lo, 0x20);
@@ -261,58 +234,36 @@ KINETRA_TARGET_AVX2 inline size_t atom_pairs_avx2(const PairConstants& c, const 
         _mm256_or_pd(_mm256_cmp_pd(r2, rc2, _CMP_GE_OQ), _mm256_cmp_pd(r2, tiny, _CMP_LT_OQ));
     const int mask = ~_mm256_movemask_pd(reject) & 0xF;
     const __m256i perm = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPack.d[mask]));
-    store_packed(sc.x + cnt, dx, perm);
-    store_packed(sc.y + cnt, dy, perm);
-    store_packed(sc.z + cnt, dz, perm);
-    store_packed(sc.r2 + cnt, r2, perm);
+    store_packed(st.x + cnt, dx, perm);
+    store_packed(st.y + cnt, dy, perm);
+    store_packed(st.z + cnt, dz, perm);
+    store_packed(st.e + cnt, r2, perm);
     const __m256i kperm = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPack.k[mask]));
     _mm_storeu_si128(
         reinterpret_cast<__m128i*>(st.kept + cnt),
         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(k), kperm)));
     cnt += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(mask)));
   }
-  cnt = filter_scalar(c, pos, xj, list, t, m, sc, st, cnt);
+  cnt = filter_scalar(c, pos, xj, list, t, m, st, cnt);
   const __m256d sig2 = _mm256_set1_pd(c.sig2), two = _mm256_set1_pd(2.0),
                 k24 = _mm256_set1_pd(24.0), eps = _mm256_set1_pd(c.eps), four = _mm256_set1_pd(4.0),
                 one = _mm256_set1_pd(1.0), shift = _mm256_set1_pd(c.shift);
   size_t u = 0;
   for (; u + 4 <= cnt; u += 4) {
-    const __m256d r2 = _mm256_loadu_pd(sc.r2 + u);
+    const __m256d r2 = _mm256_loadu_pd(st.e + u);
     const __m256d s2 = _mm256_div_pd(sig2, r2);
     const __m256d s6 = _mm256_mul_pd(_mm256_mul_pd(s2, s2), s2);
     const __m256d inner = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(two, s6), s6), s6);
     const __m256d g = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(inner, k24), eps), r2);
-    const __m256d gx = _mm256_mul_pd(g, _mm256_loadu_pd(sc.x + u));
-    const __m256d gy = _mm256_mul_pd(g, _mm256_loadu_pd(sc.y + u));
-    const __m256d gz = _mm256_mul_pd(g, _mm256_loadu_pd(sc.z + u));
-    const __m256d e = _mm256_sub_pd(
-        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(four, eps), s6), _mm256_sub_pd(s6, one)), shift);
-    // Four records from the four component vectors.
-    const __m256d xy_lo = _mm256_unpacklo_pd(gx, gy), xy_hi = _mm256_unpackhi_pd(gx, gy);
-    const __m256d ze_lo = _mm256_unpacklo_pd(gz, e), ze_hi = _mm256_unpackhi_pd(gz, e);
-    double* r = st.rec + 4 * u;
-    _mm256_store_pd(r, _mm256_permute2f128_pd(xy_lo, ze_lo, 0x20));
-    _mm256_store_pd(r + 4, _mm256_permute2f128_pd(xy_hi, ze_hi, 0x20));
-    _mm256_store_pd(r + 8, _mm256_permute2f128_pd(xy_lo, ze_lo, 0x31));
-    _mm256_store_pd(r + 12, _mm256_permute2f128_pd(xy_hi, ze_hi, 0x31));
+    _mm256_storeu_pd(st.x + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.x + u)));
+    _mm256_storeu_pd(st.y + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.y + u)));
+    _mm256_storeu_pd(st.z + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.z + u)));
+    const __m256d e =
+        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(four, eps), s6), _mm256_sub_pd(s6, one));
+    _mm256_storeu_pd(st.e + u, _mm256_sub_pd(e, shift));
   }
-  terms_scalar(c, sc, st, u, cnt);
+  terms_scalar(c, st, u, cnt);
   return cnt;
-}
-
-// The sums with one record per vector: the same additions, lane by lane, in the same order (the
-// fourth lanes of the forces gather pair energies that nothing reads).
-KINETRA_TARGET_AVX2 [[gnu::always_inline]] inline void sums_avx(Stage s, size_t cnt, double* f,
-                                                                size_t i, double& energy) {
-  __m256d fj = _mm256_load_pd(f + 4 * i);
-  for (size_t u = 0; u < cnt; ++u) {
-    const __m256d g = _mm256_load_pd(s.rec + 4 * u);
-    double* fk = f + s.kept[u];
-    _mm256_store_pd(fk, _mm256_add_pd(_mm256_load_pd(fk), g));
-    fj = _mm256_sub_pd(fj, g);
-    energy += s.rec[4 * u + 3];
-  }
-  _mm256_store_pd(f + 4 * i, fj);
 }
 
 // Eight lanes: min_image with masked adds, the kept lanes packed by compress.
@@ -323,18 +274,18 @@ KINETRA_TARGET_AVX512 inline __m512d image8(__m512d d, __m512d box, __m512d half
   return _mm512_mask_sub_pd(_mm512_mask_add_pd(d, up, d, box), down, d, box);
 }
 
-// Atoms a and b of the list, (x, y, z, -) each, in the two halves of one register.
+// Atoms a and b of the list, (x, y, z, 0) each, in the two halves of one register.
 KINETRA_TARGET_AVX512 inline __m512d load_two(const double* pos, uint32_t a, uint32_t b) {
-  // Masked forms: the plain ones leave GCC's headers reading an undefined source.
-  const __m512d lo = _mm512_maskz_loadu_pd(0x0F, pos + a);
-  return _mm512_mask_broadcast_f64x4(lo, 0xF0, _mm256_load_pd(pos + b));
+  // Masked forms throughout: the plain ones leave GCC's headers reading an undefined source.
+  const __m512d lo = _mm512_castpd256_pd512(_mm256_maskz_loadu_pd(0x7, pos + a));
+  return _mm512_mask_insertf64x4(lo, 0xFF, lo, _mm256_maskz_loadu_pd(0x7, pos + b), 1);
 }
 
 // Bit a of kImage set: the separations along axis a take the image (see inner_lo).
 template <unsigned kImage>
 KINETRA_TARGET_AVX512 inline size_t atom_pairs_avx512(const PairConstants& c, const double* pos,
                                                       const double xj[3], const uint32_t* list,
-                                                      size_t m, Scratch sc, Stage st) {
+                                                      size_t m, Stage st) {
   const __m512d box = _mm512_set1_pd(c.box);
   const __m512d half = _mm512_set1_pd(c.half_box);
   const __m512d neg_half = _mm512_set1_pd(-c.half_box);
@@ -366,50 +317,38 @@ KINETRA_TARGET_AVX512 inline size_t atom_pairs_avx512(const PairConstants& c, co
     const __mmask8 live = m - t >= 8 ? 0xFF : static_cast<__mmask8>((1u << (m - t)) - 1);
     const __mmask8 keep = _mm512_mask_cmp_pd_mask(
         _mm512_mask_cmp_pd_mask(live, r2, rc2, _CMP_NGE_UQ), r2, tiny, _CMP_NLT_UQ);
-    _mm512_storeu_pd(sc.x + cnt, _mm512_maskz_compress_pd(keep, dx));
-    _mm512_storeu_pd(sc.y + cnt, _mm512_maskz_compress_pd(keep, dy));
-    _mm512_storeu_pd(sc.z + cnt, _mm512_maskz_compress_pd(keep, dz));
-    _mm512_storeu_pd(sc.r2 + cnt, _mm512_maskz_compress_pd(keep, r2));
+    _mm512_storeu_pd(st.x + cnt, _mm512_maskz_compress_pd(keep, dx));
+    _mm512_storeu_pd(st.y + cnt, _mm512_maskz_compress_pd(keep, dy));
+    _mm512_storeu_pd(st.z + cnt, _mm512_maskz_compress_pd(keep, dz));
+    _mm512_storeu_pd(st.e + cnt, _mm512_maskz_compress_pd(keep, r2));
     const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(st.kept + cnt),
                         _mm256_maskz_compress_epi32(keep, k));
     cnt += static_cast<size_t>(__builtin_popcount(keep));
   }
-  // The records of the kept pairs, eight at a time.
+  // The terms of the kept pairs, eight at a time.
   const __m512d sig2 = _mm512_set1_pd(c.sig2), two = _mm512_set1_pd(2.0),
                 k24 = _mm512_set1_pd(24.0), eps = _mm512_set1_pd(c.eps),
                 four_eps = _mm512_set1_pd(4.0 * c.eps), one = _mm512_set1_pd(1.0),
                 shift = _mm512_set1_pd(c.shift);
-  // Lanes of two records from two interleaved pairs of component vectors.
-  const __m512i mix_lo = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
-  const __m512i mix_hi = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
-  const __m512i rec_lo = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
-  const __m512i rec_hi = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
   for (size_t u = 0; u < cnt; u += 8) {
     const __mmask8 live = cnt - u >= 8 ? 0xFF : static_cast<__mmask8>((1u << (cnt - u)) - 1);
-    const __m512d r2 = _mm512_maskz_loadu_pd(live, sc.r2 + u);
+    const __m512d r2 = _mm512_maskz_loadu_pd(live, st.e + u);
     const __m512d s2 = _mm512_maskz_div_pd(live, sig2, r2);
     const __m512d s6 = _mm512_mul_pd(_mm512_mul_pd(s2, s2), s2);
     const __m512d inner = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(two, s6), s6), s6);
     const __m512d g = _mm512_maskz_div_pd(live, _mm512_mul_pd(_mm512_mul_pd(inner, k24), eps), r2);
-    const __m512d gx = _mm512_mul_pd(g, _mm512_loadu_pd(sc.x + u));
-    const __m512d gy = _mm512_mul_pd(g, _mm512_loadu_pd(sc.y + u));
-    const __m512d gz = _mm512_mul_pd(g, _mm512_loadu_pd(sc.z + u));
-    const __m512d e =
-        _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(four_eps, s6), _mm512_sub_pd(s6, one)), shift);
-    const __m512d xy_lo = _mm512_permutex2var_pd(gx, mix_lo, gy);
-    const __m512d xy_hi = _mm512_permutex2var_pd(gx, mix_hi, gy);
-    const __m512d ze_lo = _mm512_permutex2var_pd(gz, mix_lo, e);
-    const __m512d ze_hi = _mm512_permutex2var_pd(gz, mix_hi, e);
-    double* r = st.rec + 4 * u;
-    _mm512_store_pd(r, _mm512_permutex2var_pd(xy_lo, rec_lo, ze_lo));
-    _mm512_store_pd(r + 8, _mm512_permutex2var_pd(xy_lo, rec_hi, ze_lo));
-    _mm512_store_pd(r + 16, _mm512_permutex2var_pd(xy_hi, rec_lo, ze_hi));
-    _mm512_store_pd(r + 24, _mm512_permutex2var_pd(xy_hi, rec_hi, ze_hi));
+    _mm512_storeu_pd(st.x + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.x + u)));
+    _mm512_storeu_pd(st.y + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.y + u)));
+    _mm512_storeu_pd(st.z + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.z + u)));
+    _mm512_storeu_pd(
+        st.e + u,
+        _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(four_eps, s6), _mm512_sub_pd(s6, one)), shift));
   }
   return cnt;
 }
 
+template <unsigned kImage>
 KINETRA_TARGET_AVX512 size_t lower_avx512(const Sorted& s, uint32_t k, const double xk[3],
                                           const Range* r, size_t nr, uint32_t* out) {
   const __m512d box = _mm512_set1_pd(s.box);
@@ -426,9 +365,12 @@ KINETRA_TARGET_AVX512 size_t lower_avx512(const Sorted& s, uint32_t k, const dou
       const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.id + t));
       const __mmask8 lower = _mm256_mask_cmplt_epu32_mask(inside, id, kk);
       if (lower == 0) continue;  // often: indices mostly grow along the slowest axis
-      const __m512d dx = image8(_mm512_sub_pd(_mm512_loadu_pd(s.x + t), x0), box, half, neg_half);
-      const __m512d dy = image8(_mm512_sub_pd(_mm512_loadu_pd(s.y + t), y0), box, half, neg_half);
-      const __m512d dz = image8(_mm512_sub_pd(_mm512_loadu_pd(s.z + t), z0), box, half, neg_half);
+      __m512d dx = _mm512_sub_pd(_mm512_loadu_pd(s.x + t), x0);
+      __m512d dy = _mm512_sub_pd(_mm512_loadu_pd(s.y + t), y0);
+      __m512d dz = _mm512_sub_pd(_mm512_loadu_pd(s.z + t), z0);
+      if (kImage & 1) dx = image8(dx, box, half, neg_half);
+      if (kImage & 2) dy = image8(dy, box, half, neg_half);
+      if (kImage & 4) dz = image8(dz, box, half, neg_half);
       const __m512d r2 = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy)),
                                        _mm512_mul_pd(dz, dz));
       const __mmask8 keep =
@@ -440,30 +382,71 @@ KINETRA_TARGET_AVX512 size_t lower_avx512(const Sorted& s, uint32_t k, const dou
   }
   return cnt;
 }
+
+KINETRA_TARGET_AVX512 size_t lower_avx512(const Sorted& s, uint32_t k, const double xk[3],
+                                          const Range* r, size_t nr, uint32_t* out) {
+  const auto outer = [&s](double x) { return !(x >= s.inner_lo && x <= s.inner_hi); };
+  switch (outer(xk[0]) | outer(xk[1]) << 1 | outer(xk[2]) << 2) {
+    case 0:
+      return lower_avx512<0>(s, k, xk, r, nr, out);
+    case 1:
+      return lower_avx512<1>(s, k, xk, r, nr, out);
+    case 2:
+      return lower_avx512<2>(s, k, xk, r, nr, out);
+    case 3:
+      return lower_avx512<3>(s, k, xk, r, nr, out);
+    case 4:
+      return lower_avx512<4>(s, k, xk, r, nr, out);
+    case 5:
+      return lower_avx512<5>(s, k, xk, r, nr, out);
+    case 6:
+      return lower_avx512<6>(s, k, xk, r, nr, out);
+    default:
+      return lower_avx512<7>(s, k, xk, r, nr, out);
+  }
+}
 #endif
 
 // One neighbour-list step over all atoms with the per-atom kernel `pairs`: per atom j, the
-// records of the listed partners that pass the cut-off test, then their sums in list order, as
-// the all-pairs loop forms them. Two stages: the records of atom j + 1 are formed while those of
+// terms of the listed partners that pass the cut-off test, then their sums in list order, as
+// the all-pairs loop forms them. Two stages: the terms of atom j + 1 are formed while those of
 // atom j are summed, so the sums never wait for the stores of the kernel that just ran. It is
-// compiled inside each level's function, with the kernel inlined. Positions and forces are four
-// doubles apart.
+// compiled inside each level's function, with the kernel inlined.
 template <class Kernel>
 [[gnu::always_inline]] inline double list_pass(const PairConstants& c, const double* pos,
                                                double* force, const uint32_t* partners,
-                                               const size_t* offsets, size_t n, Scratch sc,
-                                               const Stage* st) {
+                                               const size_t* offsets, size_t n, const Stage* st) {
   double energy = 0.0;
   size_t cnt = 0;
   for (size_t j = 0; j <= n; ++j) {
-    // Atom j's records, then the sums of atom j - 1.
+    // Atom j's terms, then the sums of atom j - 1.
     size_t next = 0;
     if (j < n) {
-      const double xj[3] = {pos[4 * j], pos[4 * j + 1], pos[4 * j + 2]};
-      next = Kernel::pairs(c, pos, xj, partners + offsets[j], offsets[j + 1] - offsets[j], sc,
-                           st[j & 1]);
+      const double xj[3] = {pos[3 * j], pos[3 * j + 1], pos[3 * j + 2]};
+      next =
+          Kernel::pairs(c, pos, xj, partners + offsets[j], offsets[j + 1] - offsets[j], st[j & 1]);
     }
-    if (j > 0) Kernel::sums(st[(j - 1) & 1], cnt, force, j - 1, energy);
+    if (j == 0) {
+      cnt = next;
+      continue;
+    }
+    const size_t i = j - 1;
+    const Stage s = st[i & 1];
+    double fjx = force[3 * i], fjy = force[3 * i + 1], fjz = force[3 * i + 2];
+    for (size_t u = 0; u < cnt; ++u) {
+      const double gx = s.x[u], gy = s.y[u], gz = s.z[u];
+      double* fk = force + s.kept[u];
+      fk[0] += gx;
+      fk[1] += gy;
+      fk[2] += gz;
+      fjx -= gx;
+      fjy -= gy;
+      fjz -= gz;
+      energy += s.e[u];
+    }
+    force[3 * i] = fjx;
+    force[3 * i + 1] = fjy;
+    force[3 * i + 2] = fjz;
     cnt = next;
   }
   return energy;
@@ -471,71 +454,61 @@ template <class Kernel>
 
 struct ScalarKernel {
   static size_t pairs(const PairConstants& c, const double* pos, const double* xj,
-                      const uint32_t* list, size_t m, Scratch sc, Stage st) {
-    return atom_pairs_scalar(c, pos, xj, list, m, sc, st);
-  }
-  [[gnu::always_inline]] static void sums(Stage s, size_t cnt, double* f, size_t i, double& e) {
-    sums_scalar(s, cnt, f, i, e);
+                      const uint32_t* list, size_t m, Stage st) {
+    return atom_pairs_scalar(c, pos, xj, list, m, st);
   }
 };
 double pass_scalar(const PairConstants& c, const double* pos, double* force,
-                   const uint32_t* partners, const size_t* offsets, size_t n, Scratch sc,
-                   const Stage* st) {
-  return list_pass<ScalarKernel>(c, pos, force, partners, offsets, n, sc, st);
+                   const uint32_t* partners, const size_t* offsets, size_t n, const Stage* st) {
+  return list_pass<ScalarKernel>(c, pos, force, partners, offsets, n, st);
 }
 #if KINETRA_SIMD_X86
 struct Avx2Kernel {
   KINETRA_TARGET_AVX2 static size_t pairs(const PairConstants& c, const double* pos,
                                           const double* xj, const uint32_t* list, size_t m,
-                                          Scratch sc, Stage st) {
-    return atom_pairs_avx2(c, pos, xj, list, m, sc, st);
-  }
-  KINETRA_TARGET_AVX2 static void sums(Stage s, size_t cnt, double* f, size_t i, double& e) {
-    sums_avx(s, cnt, f, i, e);
+                                          Stage st) {
+    return atom_pairs_avx2(c, pos, xj, list, m, st);
   }
 };
 KINETRA_TARGET_AVX2 double pass_avx2(const PairConstants& c, const double* pos, double* force,
                                      const uint32_t* partners, const size_t* offsets, size_t n,
-                                     Scratch sc, const Stage* st) {
-  return list_pass<Avx2Kernel>(c, pos, force, partners, offsets, n, sc, st);
+                                     const Stage* st) {
+  return list_pass<Avx2Kernel>(c, pos, force, partners, offsets, n, st);
 }
 struct Avx512Kernel {
   KINETRA_TARGET_AVX512 static size_t pairs(const PairConstants& c, const double* pos,
                                             const double* xj, const uint32_t* list, size_t m,
-                                            Scratch sc, Stage st) {
+                                            Stage st) {
     const auto outer = [&c](double x) { return !(x >= c.inner_lo && x <= c.inner_hi); };
-    switch (outer(xj[0]) | outer(xj[1]) << 1 | outer(xj[2]) << 2) {
+    switch ((outer(xj[0]) | outer(xj[1]) << 1 | outer(xj[2]) << 2)) {
       case 0:
-        return atom_pairs_avx512<0>(c, pos, xj, list, m, sc, st);
+        return atom_pairs_avx512<0>(c, pos, xj, list, m, st);
       case 1:
-        return atom_pairs_avx512<1>(c, pos, xj, list, m, sc, st);
+        return atom_pairs_avx512<1>(c, pos, xj, list, m, st);
       case 2:
-        return atom_pairs_avx512<2>(c, pos, xj, list, m, sc, st);
+        return atom_pairs_avx512<2>(c, pos, xj, list, m, st);
       case 3:
-        return atom_pairs_avx512<3>(c, pos, xj, list, m, sc, st);
+        return atom_pairs_avx512<3>(c, pos, xj, list, m, st);
       case 4:
-        return atom_pairs_avx512<4>(c, pos, xj, list, m, sc, st);
+        return atom_pairs_avx512<4>(c, pos, xj, list, m, st);
       case 5:
-        return atom_pairs_avx512<5>(c, pos, xj, list, m, sc, st);
+        return atom_pairs_avx512<5>(c, pos, xj, list, m, st);
       case 6:
-        return atom_pairs_avx512<6>(c, pos, xj, list, m, sc, st);
+        return atom_pairs_avx512<6>(c, pos, xj, list, m, st);
       default:
-        return atom_pairs_avx512<7>(c, pos, xj, list, m, sc, st);
+        return atom_pairs_avx512<7>(c, pos, xj, list, m, st);
     }
-  }
-  KINETRA_TARGET_AVX512 static void sums(Stage s, size_t cnt, double* f, size_t i, double& e) {
-    sums_avx(s, cnt, f, i, e);
   }
 };
 KINETRA_TARGET_AVX512 double pass_avx512(const PairConstants& c, const double* pos, double* force,
                                          const uint32_t* partners, const size_t* offsets, size_t n,
-                                         Scratch sc, const Stage* st) {
-  return list_pass<Avx512Kernel>(c, pos, force, partners, offsets, n, sc, st);
+                                         const Stage* st) {
+  return list_pass<Avx512Kernel>(c, pos, force, partners, offsets, n, st);
 }
 #endif
 
 using Pass = double (*)(const PairConstants&, const double*, double*, const uint32_t*,
-                        const size_t*, size_t, Scratch, const Stage*);
+                        const size_t*, size_t, const Stage*);
 using Lower = size_t (*)(const Sorted&, uint32_t, const double*, const Range*, size_t, uint32_t*);
 
 Pass pass_kernel() {
@@ -594,27 +567,18 @@ struct PairPass::Lists {
   CellLists fast_cells_;
   std::vector<double> ref_pos_;     // positions at the last build
   std::vector<size_t> offsets_;     // partners of j: partners_[offsets_[j] .. offsets_[j + 1])
-  std::vector<uint32_t> partners_;  // offsets 4k of the partners into pos4
+  std::vector<uint32_t> partners_;  // offsets 3k of the partners into the position array
   // Scratch of the build, kept to avoid reallocating.
   CellLists cells_;
   std::vector<double> sorted_;  // positions in cell order, x, y and z apart
   std::vector<uint32_t> sorted_id_;
   std::vector<uint32_t> lower_;  // atoms j < k near k, for k = 0, 1, ...
   std::vector<size_t> lower_start_, fill_;
-  // Buffers of the pair pass: positions and forces four doubles per atom, the kernels'
-  // scratch and two stages, each array the longest list plus eight.
+  // Two stages of per-atom buffers for the pair pass, each array the longest list plus eight.
   size_t stride_ = 0;
   std::vector<double> buf_;
   std::vector<uint32_t> kept_;
-  std::vector<double> pos4_, force4_;
 };
-
-// 64-byte aligned start of a buffer that holds `count` doubles after it.
-double* aligned(std::vector<double>& v, size_t count) {
-  if (v.size() < count + 8) v.resize(count + 8);
-  const uintptr_t a = reinterpret_cast<uintptr_t>(v.data());
-  return v.data() + ((64 - a % 64) % 64) / sizeof(double);
-}
 
 PairPass::PairPass() = default;
 PairPass::~PairPass() = default;
@@ -641,8 +605,8 @@ bool list_usable(const LjParams& p, const std::vector<double>& pos) {
   const double rcut = std::sqrt(rc2);
   const double tiny = 1e-9 * (box + rcut);
   if (!(box / 3.0 - rcut - 8.0 * tiny >= 0.0)) return false;
-  // The list holds offsets 4k as 32-bit indices.
-  if (pos.size() / 3 > static_cast<size_t>(std::numeric_limits<int32_t>::max()) / 4) return false;
+  // The list holds offsets 3k, which the eight-lane loads read as signed 32-bit indices.
+  if (pos.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
   // Binning is sound for coordinates in [0, L]; the wrap of a huge coordinate can leave one far
   // outside, where a cell no longer tells which atoms are near.
   for (double x : pos)
@@ -781,7 +745,9 @@ void PairPass::Lists::rebuild(const LjParams& p, const std::vector<double>& pos)
     sx[t] = sy[t] = sz[t] = 0.0;
     sorted_id_[t] = std::numeric_limits<uint32_t>::max();
   }
-  const Sorted s{sx, sy, sz, sorted_id_.data(), box, box / 2.0, reach * reach};
+  // Inner coordinates as for the pair pass, with the reach in place of the cut-off.
+  const double inner = reach + tiny;
+  const Sorted s{sx, sy, sz, sorted_id_.data(), box, box / 2.0, reach * reach, inner, box - inner};
   const Lower lower = lower_kernel();
 
   // The stencil of a cell as rows along z: one run of cells, or two where the row wraps.
@@ -840,11 +806,12 @@ void PairPass::Lists::rebuild(const LjParams& p, const std::vector<double>& pos)
   size_t* fill = fill_.data();
   const uint32_t* in = lower_.data();
   for (size_t k = 0, q = 0; k < n; ++k) {
-    const uint32_t k4 = static_cast<uint32_t>(4 * k);
-    for (const size_t qe = lower_start_[k + 1]; q < qe; ++q) out[fill[in[q]]++] = k4;
+    const uint32_t k3 = static_cast<uint32_t>(3 * k);
+    for (const size_t qe = lower_start_[k + 1]; q < qe; ++q) out[fill[in[q]]++] = k3;
   }
 
-  stride_ = (longest + 15) / 8 * 8;
+  stride_ = longest + 8;
+  buf_.resize(8 * stride_);
   kept_.resize(2 * stride_);
   ref_pos_ = pos;
   built_for_ = p;
@@ -864,30 +831,14 @@ double PairPass::compute(const LjParams& p, const std::vector<double>& pos,
   Lists& l = *lists_;
   if (l.needs_rebuild(p, pos)) l.rebuild(p, pos);
   used_list_ = true;
-  // Four doubles per atom, so that each atom is one aligned vector; the forces start at zero as
-  // `force` does, so the copy back is exact.
-  const size_t n = pos.size() / 3;
-  double* p4 = aligned(l.pos4_, 4 * n);
-  double* f4 = aligned(l.force4_, 4 * n);
-  for (size_t i = 0; i < n; ++i) {
-    p4[4 * i] = pos[3 * i];
-    p4[4 * i + 1] = pos[3 * i + 1];
-    p4[4 * i + 2] = pos[3 * i + 2];
-    p4[4 * i + 3] = 0.0;
-    f4[4 * i] = f4[4 * i + 1] = f4[4 * i + 2] = f4[4 * i + 3] = 0.0;
+  Stage st[2];
+  for (size_t h = 0; h < 2; ++h) {
+    double* b = l.buf_.data() + 4 * l.stride_ * h;
+    st[h] = {b, b + l.stride_, b + 2 * l.stride_, b + 3 * l.stride_,
+             l.kept_.data() + l.stride_ * h};
   }
-  const size_t w = l.stride_;
-  double* b = aligned(l.buf_, 12 * w);
-  const Scratch sc{b, b + w, b + 2 * w, b + 3 * w};
-  const Stage st[2] = {{b + 4 * w, l.kept_.data()}, {b + 8 * w, l.kept_.data() + w}};
-  const double energy =
-      pass_kernel()(constants(p), p4, f4, l.partners_.data(), l.offsets_.data(), n, sc, st);
-  for (size_t i = 0; i < n; ++i) {
-    force[3 * i] = f4[4 * i];
-    force[3 * i + 1] = f4[4 * i + 1];
-    force[3 * i + 2] = f4[4 * i + 2];
-  }
-  return energy;
+  return pass_kernel()(constants(p), pos.data(), force.data(), l.partners_.data(),
+                       l.offsets_.data(), pos.size() / 3, st);
 }
 
 }  // namespace kinetra::solids::md

@@ -6,6 +6,10 @@
 #include "engine/common/simd.hpp"
 #include "engine/solids/grow.hpp"
 
+#if KINETRA_SIMD_X86
+#include <immintrin.h>
+#endif
+
 namespace kinetra::solids::md {
 
 Vec3 first_three_or_origin(const std::vector<double>& v) {
@@ -51,10 +55,68 @@ namespace {
     force[i] = 0.0;
   }
 }
-KINETRA_SIMD_DISPATCH(void, kick_drift, kick_drift_body,
-                      (double* pos, double* vel, double* force, size_t n3, double w, double dt,
-                       double box),
-                      (pos, vel, force, n3, w, dt, box))
+
+// The second half kick with the new forces.
+[[gnu::always_inline]] inline void kick_body(double* vel, const double* force, size_t n3, double w,
+                                             double dt) {
+  for (size_t i = 0; i < n3; ++i) vel[i] = vel[i] + 0.5 * force[i] * w * dt;
+}
+
+#if KINETRA_SIMD_X86
+// Eight coordinates at a time, each with the scalar operations in the scalar order (the floor
+// of the quotient is exact, so the wrap matches too).
+KINETRA_TARGET_AVX512 void kick_drift_avx512(double* pos, double* vel, double* force, size_t n3,
+                                             double w, double dt, double box) {
+  const __m512d half = _mm512_set1_pd(0.5), vw = _mm512_set1_pd(w), vdt = _mm512_set1_pd(dt);
+  const __m512d vbox = _mm512_set1_pd(box), inf = _mm512_set1_pd(HUGE_VAL);
+  const bool wrap = box > 0.0;
+  size_t i = 0;
+  for (; i + 8 <= n3; i += 8) {
+    const __m512d kick =
+        _mm512_mul_pd(_mm512_mul_pd(_mm512_mul_pd(half, _mm512_loadu_pd(force + i)), vw), vdt);
+    const __m512d v = _mm512_add_pd(_mm512_loadu_pd(vel + i), kick);
+    _mm512_storeu_pd(vel + i, v);
+    __m512d x = _mm512_add_pd(_mm512_loadu_pd(pos + i), _mm512_mul_pd(v, vdt));
+    if (wrap) {
+      const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_abs_pd(x), inf, _CMP_LT_OQ);
+      const __m512d whole = _mm512_maskz_roundscale_pd(0xFF, _mm512_div_pd(x, vbox),
+                                                       _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      x = _mm512_mask_sub_pd(x, finite, x, _mm512_mul_pd(whole, vbox));
+    }
+    _mm512_storeu_pd(pos + i, x);
+    _mm512_storeu_pd(force + i, _mm512_setzero_pd());
+  }
+  kick_drift_body(pos + i, vel + i, force + i, n3 - i, w, dt, box);
+}
+
+KINETRA_TARGET_AVX512 void kick_avx512(double* vel, const double* force, size_t n3, double w,
+                                       double dt) {
+  const __m512d half = _mm512_set1_pd(0.5), vw = _mm512_set1_pd(w), vdt = _mm512_set1_pd(dt);
+  size_t i = 0;
+  for (; i + 8 <= n3; i += 8) {
+    const __m512d kick =
+        _mm512_mul_pd(_mm512_mul_pd(_mm512_mul_pd(half, _mm512_loadu_pd(force + i)), vw), vdt);
+    _mm512_storeu_pd(vel + i, _mm512_add_pd(_mm512_loadu_pd(vel + i), kick));
+  }
+  kick_body(vel + i, force + i, n3 - i, w, dt);
+}
+#endif
+
+void kick_drift(double* pos, double* vel, double* force, size_t n3, double w, double dt,
+                double box) {
+#if KINETRA_SIMD_X86
+  if (simd::level() == simd::Level::kAvx512)
+    return kick_drift_avx512(pos, vel, force, n3, w, dt, box);
+#endif
+  kick_drift_body(pos, vel, force, n3, w, dt, box);
+}
+
+void kick(double* vel, const double* force, size_t n3, double w, double dt) {
+#if KINETRA_SIMD_X86
+  if (simd::level() == simd::Level::kAvx512) return kick_avx512(vel, force, n3, w, dt);
+#endif
+  kick_body(vel, force, n3, w, dt);
+}
 
 std::optional<Vec3> vec_at(const std::vector<double>& v, size_t i) {
   if (i >= v.size() / 3) return std::nullopt;
@@ -100,7 +162,7 @@ void PyMdSimulation::step(double dt) {
     kick_drift(pos_.data(), vel_.data(), force_.data(), n3, w, dt, box);
     const LjParams params{box, config_.lj_epsilon, config_.lj_sigma, config_.cutoff};
     potential_energy_ = pairs_.compute(params, pos_, force_);
-    for (size_t i = 0; i < n3; ++i) vel_[i] = vel_[i] + 0.5 * force_[i] * w * dt;
+    kick(vel_.data(), force_.data(), n3, w, dt);
     if (thermostat_active_ && config_.target_temperature) {
       const double t = temperature();
       if (t > 1e-15) scale_velocities(std::sqrt(*config_.target_temperature / t));
