@@ -165,7 +165,14 @@ CsrMatrix assemble_stiffness(const PyFemMesh& mesh) {
     }
     for (int i = 0; i < 6; ++i) {
       double* row = &K.vals[K.row_start[2 * node[i / 2] + i % 2]];
-      for (int j = 0; j < 6; ++j) row[at[i / 2][j / 2] + j % 2] += ke[6 * i + j];
+      const size_t* c = at[i / 2];
+      const double* k = &ke[6 * i];
+      row[c[0]] += k[0];
+      row[c[0] + 1] += k[1];
+      row[c[1]] += k[2];
+      row[c[1] + 1] += k[3];
+      row[c[2]] += k[4];
+      row[c[2] + 1] += k[5];
     }
   }
   return K;
