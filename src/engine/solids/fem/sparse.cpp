@@ -255,6 +255,7 @@ void PairedBlocks::share_equal_blocks() {
 
 namespace {
 typedef double V2 __attribute__((vector_size(16)));
+typedef double V4 __attribute__((vector_size(32)));
 typedef double V8 __attribute__((vector_size(64)));
 
 [[gnu::always_inline]] inline V2 load2(const double* p) {
@@ -268,6 +269,47 @@ typedef double V8 __attribute__((vector_size(64)));
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+
+// Each row pair's x[c + 2g] and x[c + 2g + 1] across both its lanes, at every width.
+[[gnu::always_inline]] inline V2 even(V2 x) { return __builtin_shufflevector(x, x, 0, 0); }
+[[gnu::always_inline]] inline V2 odd(V2 x) { return __builtin_shufflevector(x, x, 1, 1); }
+[[gnu::always_inline]] inline V4 even(V4 x) { return __builtin_shufflevector(x, x, 0, 0, 2, 2); }
+[[gnu::always_inline]] inline V4 odd(V4 x) { return __builtin_shufflevector(x, x, 1, 1, 3, 3); }
+[[gnu::always_inline]] inline V8 even(V8 x) {
+  return __builtin_shufflevector(x, x, 0, 0, 2, 2, 4, 4, 6, 6);
+}
+[[gnu::always_inline]] inline V8 odd(V8 x) {
+  return __builtin_shufflevector(x, x, 1, 1, 3, 3, 5, 5, 7, 7);
+}
+
+template <int W>
+struct LanesOf;
+template <>
+struct LanesOf<2> {
+  typedef V2 V;
+};
+template <>
+struct LanesOf<4> {
+  typedef V4 V;
+};
+template <>
+struct LanesOf<8> {
+  typedef V8 V;
+};
+
+// A quad's eight rows as vectors of W lanes: one at AVX-512, two of four at AVX2, four of two
+// below; each lane holds its row at every width.
+template <int W>
+struct QuadRows {
+  typedef typename LanesOf<W>::V V;
+  V part[8 / W];
+
+  [[gnu::always_inline]] static V load(const double* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+};
 
 // Block values sit at multiples of 4 doubles from a vector's start, which operator new aligns to
 // 16 bytes: aligned loads let them be read by the multiplies themselves.
@@ -357,59 +399,66 @@ template <bool kShared>
 // One slot of a quad whose first row is x's element 0: lane 2g + h (row 2g + h of the quad) adds
 // its column c + 2g term and then its column c + 2g + 1 term, as that row's own sum does. The
 // even and odd broadcasts of x[c..c+7] are in-lane shuffles at every vector width.
-[[gnu::always_inline]] inline V8 slot_step(V8 s, const PairedBlocks& b, const double* x, size_t k) {
+template <int W>
+[[gnu::always_inline]] inline void slot_step(QuadRows<W>& s, const PairedBlocks& b, const double* x,
+                                             size_t k) {
+  typedef QuadRows<W> Q;
   const uint64_t w = b.slots[k];
-  const auto x_bytes = static_cast<int32_t>(static_cast<uint32_t>(w));
-  const V8 xm = load8(reinterpret_cast<const double*>(reinterpret_cast<const char*>(x) + x_bytes));
+  const char* xc =
+      reinterpret_cast<const char*>(x) + static_cast<int32_t>(static_cast<uint32_t>(w));
+  const double* xm = reinterpret_cast<const double*>(xc);
   const double* v = reinterpret_cast<const double*>(
       reinterpret_cast<const char*>(b.quad_vals.data()) + (w >> 32));
-  s = s + load8(v) * __builtin_shufflevector(xm, xm, 0, 0, 2, 2, 4, 4, 6, 6);
-  return s + load8(v + 8) * __builtin_shufflevector(xm, xm, 1, 1, 3, 3, 5, 5, 7, 7);
+#pragma GCC unroll 4
+  for (int j = 0; j < 8 / W; ++j) {
+    const typename Q::V xj = Q::load(xm + W * j);
+    s.part[j] = s.part[j] + Q::load(v + W * j) * even(xj);
+    s.part[j] = s.part[j] + Q::load(v + 8 + W * j) * odd(xj);
+  }
 }
 
 // x . out summed in row order, one group of rows behind the products: a group's terms wait in
 // registers and are added after the next group's products in program order, so that the chain
 // of adds (a latency each) runs beside those products instead of holding them up.
+template <int W>
 struct LaggedDot {
   double d = 0.0;
-  V8 w0, w1, w2, w3;  // the terms of the last group: w0 alone, or all four
-  int waiting = 0;    // 0, 1 or 4 vectors
+  QuadRows<W> w[4] = {};  // the terms of the last group's quads
+  int waiting = 0;        // how many of w
 
-  [[gnu::always_inline]] void add(const V8& w) {
-    for (int l = 0; l < 8; ++l) d += w[l];
-  }
   [[gnu::always_inline]] void drain() {
-    if (waiting == 0) return;
-    add(w0);
-    if (waiting == 4) {
-      add(w1);
-      add(w2);
-      add(w3);
-    }
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+      if (i < waiting)
+#pragma GCC unroll 4
+        for (int j = 0; j < 8 / W; ++j)
+#pragma GCC unroll 8
+          for (int l = 0; l < W; ++l) d += w[i].part[j][l];
     waiting = 0;
+  }
+  // Stores quad i's rows at out and keeps its terms against x.
+  [[gnu::always_inline]] void keep(int i, const QuadRows<W>& s, const double* x, double* out) {
+#pragma GCC unroll 4
+    for (int j = 0; j < 8 / W; ++j) {
+      std::memcpy(out + W * j, &s.part[j], sizeof s.part[j]);
+      w[i].part[j] = QuadRows<W>::load(x + W * j) * s.part[j];
+    }
   }
 };
 
-// One quad's rows from row `row` of x: lane by lane, its slots in turn.
-[[gnu::always_inline]] inline void one_quad(const PairedBlocks& b, const double* xr,
-                                            uint32_t stencil, V8& s) {
-  const size_t* ss = b.stencil_start.data();
-  for (size_t k = ss[stencil], e = ss[stencil + 1]; k < e; ++k) s = slot_step(s, b, xr, k);
-}
-
-// Four consecutive quads from row `row` of x, all with stencils of one length: four chains keep
-// the adds' latency hidden.
-[[gnu::always_inline]] inline void four_quads(const PairedBlocks& b, const double* xr,
-                                              const uint32_t* stencil, V8& s0, V8& s1, V8& s2,
-                                              V8& s3) {
+// kSide consecutive quads from row `row` of x, all with stencils of one length, side by side:
+// as many chains as the registers hold keep the adds' latency hidden.
+template <int W, int kSide>
+[[gnu::always_inline]] inline void side_by_side(const PairedBlocks& b, const double* xr,
+                                                const uint32_t* stencil, QuadRows<W>* s) {
   const size_t* ss = b.stencil_start.data();
   const size_t len = ss[stencil[0] + 1] - ss[stencil[0]];
-  const size_t k0 = ss[stencil[0]], k1 = ss[stencil[1]], k2 = ss[stencil[2]], k3 = ss[stencil[3]];
+  size_t first[kSide];
+#pragma GCC unroll 4
+  for (int i = 0; i < kSide; ++i) first[i] = ss[stencil[i]];
   for (size_t k = 0; k < len; ++k) {
-    s0 = slot_step(s0, b, xr, k0 + k);
-    s1 = slot_step(s1, b, xr + 8, k1 + k);
-    s2 = slot_step(s2, b, xr + 16, k2 + k);
-    s3 = slot_step(s3, b, xr + 24, k3 + k);
+#pragma GCC unroll 4
+    for (int i = 0; i < kSide; ++i) slot_step<W>(s[i], b, xr + 8 * i, first[i] + k);
   }
 }
 
@@ -429,8 +478,9 @@ struct LaggedDot {
   }
 }
 
-template <bool kUpdate, bool kShared>
+template <bool kUpdate, bool kShared, int W, int kSide>
 [[gnu::always_inline]] inline double product_body(const Product& P) {
+  typedef QuadRows<W> Q;
   const PairedBlocks& b = P.b;
   const size_t n = P.a.n, pairs = b.paired.size(), quads = b.quad_stencil.size();
   size_t fresh = kUpdate ? 0 : n;
@@ -438,45 +488,39 @@ template <bool kUpdate, bool kShared>
   const uint32_t* st = b.quad_stencil.data();
   const size_t* ss = b.stencil_start.data();
   const auto stencil_length = [ss](uint32_t s) { return ss[s + 1] - ss[s]; };
-  LaggedDot dot;
+  LaggedDot<W> dot;
   for (size_t t = 0; t < quads;) {
     const size_t q = kQuad * t, row = 2 * q;
-    // Four quads side by side where they can be, else one.
-    bool four = t + 4 <= quads && st[t] != PairedBlocks::kNoStencil;
-    for (size_t i = 1; four && i < 4; ++i)
-      four = st[t + i] != PairedBlocks::kNoStencil &&
+    // kSide quads side by side where they can be, else one.
+    bool side = t + kSide <= quads && st[t] != PairedBlocks::kNoStencil;
+    for (size_t i = 1; side && i < kSide; ++i)
+      side = st[t + i] != PairedBlocks::kNoStencil &&
              stencil_length(st[t + i]) == stencil_length(st[t]);
     const double* xr = xp + row;
     double* o = P.out + row;
-    if (four) {
-      if (kUpdate) update_below(P, fresh, std::max(b.reach[q + 4 * kQuad - 1], row + 32));
-      V8 s0{}, s1{}, s2{}, s3{};
-      four_quads(b, xr, st + t, s0, s1, s2, s3);
-      std::memcpy(o, &s0, sizeof s0);
-      std::memcpy(o + 8, &s1, sizeof s1);
-      std::memcpy(o + 16, &s2, sizeof s2);
-      std::memcpy(o + 24, &s3, sizeof s3);
+    if (side) {
+      if (kUpdate)
+        update_below(P, fresh, std::max(b.reach[q + kSide * kQuad - 1], row + 8 * kSide));
+      Q s[kSide] = {};
+      side_by_side<W, kSide>(b, xr, st + t, s);
       dot.drain();
-      dot.w0 = load8(xr) * s0;
-      dot.w1 = load8(xr + 8) * s1;
-      dot.w2 = load8(xr + 16) * s2;
-      dot.w3 = load8(xr + 24) * s3;
-      dot.waiting = 4;
-      t += 4;
+#pragma GCC unroll 4
+      for (int i = 0; i < kSide; ++i) dot.keep(i, s[i], xr + 8 * i, o + 8 * i);
+      dot.waiting = kSide;
+      t += kSide;
       continue;
     }
     if (kUpdate) update_below(P, fresh, std::max(b.reach[q + kQuad - 1], row + 8));
-    V8 s{};
+    Q s{};
     if (st[t] != PairedBlocks::kNoStencil) {
-      one_quad(b, xr, st[t], s);
+      side_by_side<W, 1>(b, xr, st + t, &s);
     } else {
       V2 s2[kQuad];
       four_pairs<kShared>(P, q, s2);
       std::memcpy(&s, s2, sizeof s);
     }
-    std::memcpy(o, &s, sizeof s);
     dot.drain();
-    dot.w0 = load8(xr) * s;
+    dot.keep(0, s, xr, o);
     dot.waiting = 1;
     ++t;
   }
@@ -500,13 +544,26 @@ template <bool kUpdate, bool kShared>
   return d;
 }
 
-template <bool kUpdate>
+template <bool kUpdate, simd::Level L>
 [[gnu::always_inline]] inline double product_any(const Product& P) {
-  return P.b.block_ref.empty() ? product_body<kUpdate, false>(P) : product_body<kUpdate, true>(P);
+  constexpr int W = L == simd::Level::kAvx512 ? 8 : L == simd::Level::kAvx2 ? 4 : 2;
+  constexpr int kSide = L == simd::Level::kAvx512 ? 4 : 2;  // as many as 32 or 16 registers hold
+  return P.b.block_ref.empty() ? product_body<kUpdate, false, W, kSide>(P)
+                               : product_body<kUpdate, true, W, kSide>(P);
 }
 
-KINETRA_SIMD_DISPATCH(double, plain_product, product_any<false>, (const Product& P), (P))
-KINETRA_SIMD_DISPATCH(double, update_product, product_any<true>, (const Product& P), (P))
+template <simd::Level L>
+[[gnu::always_inline]] inline double plain_at(const Product& P) {
+  return product_any<false, L>(P);
+}
+
+template <simd::Level L>
+[[gnu::always_inline]] inline double update_at(const Product& P) {
+  return product_any<true, L>(P);
+}
+
+KINETRA_SIMD_DISPATCH_BY_LEVEL(double, plain_product, plain_at, (const Product& P), (P))
+KINETRA_SIMD_DISPATCH_BY_LEVEL(double, update_product, update_at, (const Product& P), (P))
 }  // namespace
 
 double PairedBlocks::multiply_dot(const CsrMatrix& a, const std::vector<double>& x,
