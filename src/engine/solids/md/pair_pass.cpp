@@ -507,6 +507,66 @@ KINETRA_TARGET_AVX512 double pass_avx512(const PairConstants& c, const double* p
 }
 #endif
 
+// The squared displacements of n atoms from their positions at the last build, into d2; returns
+// the largest (NaN if one is NaN). Only compared with margins, so any order of the sums would do.
+double displacements_scalar(const double* pos, const double* ref, size_t n, double box,
+                            double* d2) {
+  const double half = box / 2.0;
+  double most = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double dx = min_image(pos[3 * i] - ref[3 * i], box, half);
+    const double dy = min_image(pos[3 * i + 1] - ref[3 * i + 1], box, half);
+    const double dz = min_image(pos[3 * i + 2] - ref[3 * i + 2], box, half);
+    d2[i] = (dx * dx + dy * dy) + dz * dz;
+    if (!(d2[i] <= most)) most = d2[i];  // a NaN stays
+  }
+  return most;
+}
+#if KINETRA_SIMD_X86
+// Eight atoms (24 coordinates in three registers) at a time.
+KINETRA_TARGET_AVX512 double displacements_avx512(const double* pos, const double* ref, size_t n,
+                                                  double box, double* d2) {
+  const __m512d vbox = _mm512_set1_pd(box), half = _mm512_set1_pd(box / 2.0);
+  const __m512d neg_half = _mm512_set1_pd(-box / 2.0);
+  // Lanes of x, y and z of the eight atoms: first from the first two registers, then from the
+  // third (the lanes of the mask).
+  const __m512i x01 = _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0);
+  const __m512i x2 = _mm512_setr_epi64(0, 0, 0, 0, 0, 0, 2, 5);
+  const __m512i y01 = _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0);
+  const __m512i y2 = _mm512_setr_epi64(0, 0, 0, 0, 0, 0, 3, 6);
+  const __m512i z01 = _mm512_setr_epi64(2, 5, 8, 11, 14, 0, 0, 0);
+  const __m512i z2 = _mm512_setr_epi64(0, 0, 0, 0, 0, 1, 4, 7);
+  __m512d most = _mm512_setzero_pd();
+  __mmask8 nan = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m512d q[3];
+    for (int r = 0; r < 3; ++r) {
+      const __m512d d = image8(
+          _mm512_sub_pd(_mm512_loadu_pd(pos + 3 * i + 8 * r), _mm512_loadu_pd(ref + 3 * i + 8 * r)),
+          vbox, half, neg_half);
+      q[r] = _mm512_mul_pd(d, d);
+    }
+    const __m512d qx =
+        _mm512_mask_permutexvar_pd(_mm512_permutex2var_pd(q[0], x01, q[1]), 0xC0, x2, q[2]);
+    const __m512d qy =
+        _mm512_mask_permutexvar_pd(_mm512_permutex2var_pd(q[0], y01, q[1]), 0xE0, y2, q[2]);
+    const __m512d qz =
+        _mm512_mask_permutexvar_pd(_mm512_permutex2var_pd(q[0], z01, q[1]), 0xE0, z2, q[2]);
+    const __m512d v = _mm512_add_pd(_mm512_add_pd(qx, qy), qz);
+    _mm512_storeu_pd(d2 + i, v);
+    nan |= _mm512_cmp_pd_mask(v, v, _CMP_UNORD_Q);
+    most = _mm512_mask_max_pd(most, 0xFF, most, v);  // masked: see load_two
+  }
+  double m = displacements_scalar(pos + 3 * i, ref + 3 * i, n - i, box, d2 + i);
+  if (nan) return std::numeric_limits<double>::quiet_NaN();
+  double lanes[8];
+  _mm512_storeu_pd(lanes, most);
+  for (double x : lanes) m = std::max(m, x);
+  return m;
+}
+#endif
+
 using Pass = double (*)(const PairConstants&, const double*, double*, const uint32_t*,
                         const size_t*, size_t, const Stage*);
 using Lower = size_t (*)(const Sorted&, uint32_t, const double*, const Range*, size_t, uint32_t*);
@@ -621,15 +681,14 @@ bool PairPass::Lists::needs_rebuild(const LjParams& p, const std::vector<double>
   const double box = p.box_size, half = box / 2.0;
   const size_t n = pos.size() / 3;
   disp2_.resize(n);
-  double most = 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    const double dx = min_image(pos[3 * i] - ref_pos_[3 * i], box, half);
-    const double dy = min_image(pos[3 * i + 1] - ref_pos_[3 * i + 1], box, half);
-    const double dz = min_image(pos[3 * i + 2] - ref_pos_[3 * i + 2], box, half);
-    const double d2 = (dx * dx + dy * dy) + dz * dz;
-    disp2_[i] = d2;
-    if (!(d2 <= most)) most = d2;  // a NaN stays
-  }
+#if KINETRA_SIMD_X86
+  const double most =
+      simd::level() == simd::Level::kAvx512
+          ? displacements_avx512(pos.data(), ref_pos_.data(), n, box, disp2_.data())
+          : displacements_scalar(pos.data(), ref_pos_.data(), n, box, disp2_.data());
+#else
+  const double most = displacements_scalar(pos.data(), ref_pos_.data(), n, box, disp2_.data());
+#endif
   if (most <= rebuild_limit2_) return false;
   // A pair left out of the list was farther apart than the reach, so it can interact now only
   // if the two atoms moved by more than the skin together: both moved by more than the skin less
