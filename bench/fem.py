@@ -12,7 +12,8 @@ the unconverged tip deflections differ slightly because the two sum in different
 time is the best of three runs; the ratio column is SciPy's time over kinetra's.
 
 The engine driver bench/cpp/fem.cpp (build/benchdriver_fem) times the stiffness product alone,
-by the paired 2x2 blocks the solver uses beside the plain row sums, and checks that they agree.
+by the regrouped form the solver uses (2x2 blocks, eight-row quads at the widest vector level)
+beside the plain row sums, and checks that they agree.
 
 Usage: bench/fem.py [number of sizes]"""
 import sys

@@ -1,5 +1,5 @@
 // Engine-side timing for bench/fem.py: the stiffness product of the cantilever plates, by the
-// plain row sums and by the paired 2x2 blocks the solver uses. Prints one line per size:
+// plain row sums and by the regrouped form the solver uses (2x2 blocks and eight-row quads). Prints one line per size:
 // "fem <dofs> <nonzeros> <paired seconds> <plain seconds> <1 when both agree exactly>",
 // each the best of several runs of 100 products.
 #include <cstdio>
