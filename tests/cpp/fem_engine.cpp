@@ -90,8 +90,8 @@ static size_t wide_quads(const PairedBlocks& B) {
                     [](uint32_t s) { return s != PairedBlocks::kNoStencil; }));
 }
 
-// The product alone and with the updates of x and p folded in, against the plain row sums after
-// separate updates, on finite vectors and with a non-finite value in x or r at chosen places.
+// The product alone and with the update of p folded in, against the plain row sums after a
+// separate update, on finite vectors and with a non-finite value in x or r at chosen places.
 static void check_products(const CsrMatrix& K, std::mt19937_64& rng, const char* what) {
   const PairedBlocks B = PairedBlocks::from(K);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -101,7 +101,7 @@ static void check_products(const CsrMatrix& K, std::mt19937_64& rng, const char*
   std::vector<size_t> places = {SIZE_MAX, 0, K.n - 1, K.n / 2, (K.n / 2 + 7) % K.n};
   for (int i = 0; i < 4; ++i)
     places.push_back(std::uniform_int_distribution<size_t>(0, K.n - 1)(rng));
-  const double alpha = -0.375, beta = 0.75;
+  const double beta = 0.75;
   for (size_t at : places)
     for (double bad : {double(INFINITY), -double(INFINITY), double(NAN)})
       for (int in_r = 0; in_r < 2; ++in_r) {
@@ -112,12 +112,10 @@ static void check_products(const CsrMatrix& K, std::mt19937_64& rng, const char*
           const double da = B.multiply_dot(K, xb, a), db = K.multiply_dot(xb, b);
           CHECK_MSG(same_bits(a, b) && same_bits(da, db), "%s: product, %g at %zu", what, bad, at);
         }
-        std::vector<double> p = xb, q = xb, u = r, v = r;
-        for (size_t i = 0; i < K.n; ++i) v[i] = v[i] + alpha * q[i];
+        std::vector<double> p = xb, q = xb;
         for (size_t i = 0; i < K.n; ++i) q[i] = rb[i] + beta * q[i];
-        const double da = B.update_multiply_dot(K, alpha, u, beta, rb, p, a);
-        const double db = K.multiply_dot(q, b);
-        CHECK_MSG(same_bits(u, v) && same_bits(p, q) && same_bits(a, b) && same_bits(da, db),
+        const double da = B.update_multiply_dot(K, beta, rb, p, a), db = K.multiply_dot(q, b);
+        CHECK_MSG(same_bits(p, q) && same_bits(a, b) && same_bits(da, db),
                   "%s: update and product, %g at %zu of %s", what, bad, at, in_r ? "r" : "x");
         if (at == SIZE_MAX) break;
       }

@@ -27,24 +27,29 @@ namespace {
 
 typedef double V8 __attribute__((vector_size(64)));
 
-// One pass for r and r . r: each element sees the same operations, and the dot product the
+// One pass for x, r and r . r: each element sees the same operations, and the dot product the
 // same order, as separate loops. Eight elements are updated at a time; the chain of adds that
-// sums r . r is the pass's floor, the rest runs beside it.
-[[gnu::always_inline]] inline double residual_body(double alpha, const double* kp, double* r,
-                                                   size_t n) {
+// sums r . r is the pass's floor, and the updates run beside it.
+[[gnu::always_inline]] inline double step_body(double alpha, const double* p, const double* kp,
+                                               double* x, double* r, size_t n) {
   double rr = 0.0;
   size_t i = 0;
   const V8 a{alpha, alpha, alpha, alpha, alpha, alpha, alpha, alpha};
   for (; i + 8 <= n; i += 8) {
-    V8 rv, kv;
+    V8 xv, pv, rv, kv;
+    std::memcpy(&xv, x + i, sizeof xv);
+    std::memcpy(&pv, p + i, sizeof pv);
     std::memcpy(&rv, r + i, sizeof rv);
     std::memcpy(&kv, kp + i, sizeof kv);
+    xv = xv + a * pv;
     rv = rv - a * kv;
+    std::memcpy(x + i, &xv, sizeof xv);
     std::memcpy(r + i, &rv, sizeof rv);
     const V8 sq = rv * rv;
     for (int l = 0; l < 8; ++l) rr += sq[l];
   }
   for (; i < n; ++i) {
+    x[i] = x[i] + alpha * p[i];
     const double ri = r[i] - alpha * kp[i];
     r[i] = ri;
     rr += ri * ri;
@@ -52,8 +57,10 @@ typedef double V8 __attribute__((vector_size(64)));
   return rr;
 }
 
-KINETRA_SIMD_DISPATCH(double, update_residual, residual_body,
-                      (double alpha, const double* kp, double* r, size_t n), (alpha, kp, r, n))
+KINETRA_SIMD_DISPATCH(double, step_x_r, step_body,
+                      (double alpha, const double* p, const double* kp, double* x, double* r,
+                       size_t n),
+                      (alpha, p, kp, x, r, n))
 
 struct CgState {
   std::vector<double> x;
@@ -63,9 +70,8 @@ struct CgState {
 };
 
 // Unpreconditioned conjugate gradient from zero. The fast form takes the product through the
-// paired blocks and folds each update of x and p into the next product (the last update of x
-// is done after the loop); every value it forms is the one the plain form (kFast false) forms,
-// in the same order.
+// paired blocks and folds each update of p into the next product; every value it forms is the
+// one the plain form (kFast false) forms, in the same order.
 template <bool kFast>
 CgState conjugate_gradient(const CsrMatrix& K, const std::vector<double>& f, size_t max_iterations,
                            double tolerance) {
@@ -76,33 +82,29 @@ CgState conjugate_gradient(const CsrMatrix& K, const std::vector<double>& f, siz
   std::vector<double>& x = st.x;
   x.assign(n, 0.0);
   std::vector<double> r = f, p = f, kp(n, 0.0);
-  double rr = dot(r, r), alpha = 0.0, beta = 0.0;
+  double rr = dot(r, r), beta = 0.0;
   st.residual = std::sqrt(rr);
   if (tolerance > st.residual) {
     st.converged = true;
     return st;
   }
   if (max_iterations == 0) return st;
-  bool x_waits = false;  // x + alpha * p is still to be formed
   CancelPoller poll(K.vals.size() + n);
   for (;;) {
     poll();
     double pkp;
-    if (!kFast) {
+    if (!kFast)
       pkp = K.multiply_dot(p, kp);
-    } else if (st.iterations == 0) {
+    else if (st.iterations == 0)
       pkp = blocks.multiply_dot(K, p, kp);
-    } else {
-      pkp = blocks.update_multiply_dot(K, alpha, x, beta, r, p, kp);
-      x_waits = false;
-    }
+    else
+      pkp = blocks.update_multiply_dot(K, beta, r, p, kp);
     ++st.iterations;
     if (std::fabs(pkp) < 1e-30) break;  // residual keeps the previous value
-    alpha = rr / pkp;
+    const double alpha = rr / pkp;
     double rr_new;
     if (kFast) {
-      rr_new = update_residual(alpha, kp.data(), r.data(), n);
-      x_waits = true;
+      rr_new = step_x_r(alpha, p.data(), kp.data(), x.data(), r.data(), n);
     } else {
       rr_new = 0.0;
       for (size_t i = 0; i < n; ++i) x[i] = x[i] + alpha * p[i];
@@ -120,8 +122,6 @@ CgState conjugate_gradient(const CsrMatrix& K, const std::vector<double>& f, siz
     rr = rr_new;
     if (st.iterations == max_iterations) break;
   }
-  if (x_waits)
-    for (size_t i = 0; i < n; ++i) x[i] = x[i] + alpha * p[i];
   return st;
 }
 

@@ -335,8 +335,6 @@ struct Product {
   const double* r;
   double* x;  // with an update, x[i] becomes r[i] + beta * x[i] before the first row reads it
   double* out;
-  double alpha;  // with an update, first u[i] = u[i] + alpha * x[i]
-  double* u;
 };
 
 template <bool kShared>
@@ -463,19 +461,12 @@ template <int W, int kSide>
 }
 
 [[gnu::always_inline]] inline void update_below(const Product& P, size_t& fresh, size_t end) {
-  const V8 a8{P.alpha, P.alpha, P.alpha, P.alpha, P.alpha, P.alpha, P.alpha, P.alpha};
   const V8 b8{P.beta, P.beta, P.beta, P.beta, P.beta, P.beta, P.beta, P.beta};
   for (; fresh + 8 <= end; fresh += 8) {  // eight elements at a time, each as alone
-    const V8 x = load8(P.x + fresh);
-    const V8 u = load8(P.u + fresh) + a8 * x;
-    const V8 p = load8(P.r + fresh) + b8 * x;
-    std::memcpy(P.u + fresh, &u, sizeof u);
+    const V8 p = load8(P.r + fresh) + b8 * load8(P.x + fresh);
     std::memcpy(P.x + fresh, &p, sizeof p);
   }
-  for (; fresh < end; ++fresh) {
-    P.u[fresh] = P.u[fresh] + P.alpha * P.x[fresh];
-    P.x[fresh] = P.r[fresh] + P.beta * P.x[fresh];
-  }
+  for (; fresh < end; ++fresh) P.x[fresh] = P.r[fresh] + P.beta * P.x[fresh];
 }
 
 template <bool kUpdate, bool kShared, int W, int kSide>
@@ -570,19 +561,18 @@ double PairedBlocks::multiply_dot(const CsrMatrix& a, const std::vector<double>&
                                   std::vector<double>& out) const {
   out.resize(a.n);
   // x is not written without an update.
-  const double d = plain_product(
-      {*this, a, 0.0, nullptr, const_cast<double*>(x.data()), out.data(), 0.0, nullptr});
+  const double d =
+      plain_product({*this, a, 0.0, nullptr, const_cast<double*>(x.data()), out.data()});
   // x . out is finite only if every x[r] is (a non-finite x[r] makes its own term inf or NaN);
   // otherwise the dense product differs from the stored-entry sums: take the reference path.
   return std::isfinite(d) ? d : a.multiply_dot(x, out);
 }
 
-double PairedBlocks::update_multiply_dot(const CsrMatrix& a, double alpha, std::vector<double>& x,
-                                         double beta, const std::vector<double>& r,
-                                         std::vector<double>& p, std::vector<double>& out) const {
+double PairedBlocks::update_multiply_dot(const CsrMatrix& a, double beta,
+                                         const std::vector<double>& r, std::vector<double>& p,
+                                         std::vector<double>& out) const {
   out.resize(a.n);
-  const double d =
-      update_product({*this, a, beta, r.data(), p.data(), out.data(), alpha, x.data()});
+  const double d = update_product({*this, a, beta, r.data(), p.data(), out.data()});
   return std::isfinite(d) ? d : a.multiply_dot(p, out);
 }
 

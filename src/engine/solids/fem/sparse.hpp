@@ -43,12 +43,10 @@ struct PairedBlocks {
   /// Same as a.multiply_dot(x, out) (a being the matrix this was made from), bit for bit.
   double multiply_dot(const CsrMatrix& a, const std::vector<double>& x,
                       std::vector<double>& out) const;
-  /// x[i] = x[i] + alpha * p[i] and p[i] = r[i] + beta * p[i] for every i, then
-  /// multiply_dot(a, p, out): the updates of each i are done just before the first row that
-  /// reads p[i], in the same pass.
-  double update_multiply_dot(const CsrMatrix& a, double alpha, std::vector<double>& x, double beta,
-                             const std::vector<double>& r, std::vector<double>& p,
-                             std::vector<double>& out) const;
+  /// p[i] = r[i] + beta * p[i] for every i, then multiply_dot(a, p, out): the update of each
+  /// p[i] is done just before the first row that reads it, in the same pass.
+  double update_multiply_dot(const CsrMatrix& a, double beta, const std::vector<double>& r,
+                             std::vector<double>& p, std::vector<double>& out) const;
 
   std::vector<uint8_t> paired;  // per row pair: 1 where its rows are held as blocks
   // Blocks of the paired row pairs outside quads.
