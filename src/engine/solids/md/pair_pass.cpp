@@ -812,12 +812,18 @@ void PairPass::Lists::rebuild(const LjParams& p, const std::vector<double>& pos)
   // The stencil of a cell as rows along z: one run of cells, or two where the row wraps.
   auto set_stencil = [&](uint32_t ck, Range* ranges, size_t& nr, size_t& total) {
     const size_t cz = ck % nc, cy = (ck / nc) % nc, cx = ck / (nc * nc);
-    const size_t z0 = (cz + nc - kSub) % nc, z1 = (cz + kSub) % nc;
+    // c + o - kSub for o in 0 .. kSpan - 1, brought into 0 .. nc - 1 (kSub < nc): no divisions,
+    // as a new stencil is set for most atoms.
+    const auto shift = [nc](size_t c, size_t o) {
+      const size_t v = c + nc + o - kSub;
+      return v >= 2 * nc ? v - 2 * nc : v >= nc ? v - nc : v;
+    };
+    const size_t z0 = shift(cz, 0), z1 = shift(cz, 2 * kSub);
     nr = 0;
     for (size_t ox = 0; ox < kSpan; ++ox) {
-      const size_t x = (cx + nc + ox - kSub) % nc;
+      const size_t x = shift(cx, ox);
       for (size_t oy = 0; oy < kSpan; ++oy) {
-        const size_t row = (x * nc + (cy + nc + oy - kSub) % nc) * nc;
+        const size_t row = (x * nc + shift(cy, oy)) * nc;
         if (z0 <= z1) {
           ranges[nr++] = {cells_.begin(row + z0), cells_.end(row + z1)};
         } else {
