@@ -32,9 +32,10 @@ struct CsrMatrix {
 /// from 0.0 in ascending column order, so the results are those of CsrMatrix, bit for bit.
 ///
 /// Four row pairs 4t..4t+3 whose k-th blocks sit at columns c, c+2, c+4, c+6 for every k (runs of
-/// nodes along a structured mesh) form a quad: its eight rows are summed as one eight-lane vector
-/// that reads x[c..c+7] at once. Each quad names a stencil, shared by quads with the same column
-/// offsets and the same values to the bit.
+/// nodes along a structured mesh) form a quad: its eight rows are summed lane by lane (in one
+/// 512-bit vector where the processor has them, in two or four narrower ones otherwise), reading
+/// x[c..c+7] at once. Each quad names a stencil, shared by quads with the same column offsets and
+/// the same values to the bit.
 struct PairedBlocks {
   static constexpr size_t kQuad = 4;  // row pairs summed as one vector
   static constexpr uint32_t kNoStencil = UINT32_MAX;
