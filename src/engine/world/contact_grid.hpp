@@ -15,8 +15,8 @@
 
 namespace kinetra::world {
 
-/// What the grid keeps of each body during the phase, together: a partner met at random costs
-/// one cache line for all of it.
+/// What the grid keeps of each body during the phase besides its entry's record. The walk reads
+/// it in body order; a partner's is read only when a push carries it into another cell.
 struct GridBody {
   uint32_t entry = 0;  // its entry
   int32_t cell = -1;   // the cell it lies in now (-1: none)
@@ -118,13 +118,13 @@ class ContactGrid {
   std::vector<uint32_t> handle_;
   std::vector<double> px_, py_, pz_, r_;
   // What the loaded bodies are made of (makes_, shared by neighbours in handle order that are
-  // made alike) and their velocities; the grid path answers pairs on its records, copied back
-  // to the bodies it moved at the end.
+  // made alike) and their records to be; the grid path answers pairs on the records, copied
+  // back to the bodies it moved at the end.
   std::vector<Make> makes_;
   std::vector<Record> loaded_;  // the loaded bodies' entries to be, in handle order
-  // The grid over those bodies (compact indices). Positions, radii and body numbers are kept in
-  // entry order (the cells' members one after another, then the bodies outside the grid), so
-  // that neighbouring cells are neighbouring memory. A body that a push carries into another
+  // The grid over those bodies (compact indices). Their records are kept in entry order (the
+  // cells' members one after another, then the bodies outside the grid), so that neighbouring
+  // cells are neighbouring memory. A body that a push carries into another
   // cell has its number in its entry voided (made 0) and is chained to its new cell.
   Shape shape_{};
   CellLists cells_;
