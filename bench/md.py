@@ -11,8 +11,8 @@ When LAMMPS is installed (`lmp`), the same atoms with the same velocities are re
 run on one core with its optimised pair style (lj/cut/opt where the build has it) and its
 benchmark neighbour settings (skin 0.3, a new list every 20 steps without a check); the last
 column is kinetra's rate over LAMMPS's at that size. Each figure is the best of several runs
-(more of them for the smaller systems).
-Arguments: [steps, 100 by default] [repeats, 3]."""
+(more of them for the smaller systems), the two programs taking turns.
+Arguments: [steps, 100 by default] [repeats, 5]."""
 import math
 import os
 import random
@@ -107,25 +107,17 @@ def write_data(path, atoms):
         f.writelines(f"{i + 1} {v[0]!r} {v[1]!r} {v[2]!r}\n" for i, v in enumerate(vel))
 
 
-def run_lammps(exe, pair, atoms, steps, repeats):
-    with tempfile.TemporaryDirectory() as d:
-        write_data(os.path.join(d, "atoms.data"), atoms)
-        with open(os.path.join(d, "in.lj"), "w") as f:
-            f.write(LAMMPS_INPUT.format(pair=pair, cutoff=CUTOFF, dt=DT, steps=steps))
-        best = math.inf
-        for _ in range(repeats):
-            out = subprocess.run([exe, "-in", "in.lj", "-log", "none"], cwd=d, capture_output=True,
-                                 text=True, env=dict(os.environ, OMP_NUM_THREADS="1"), check=True).stdout
-            m = re.search(r"Loop time of ([0-9.eE+-]+) on 1 procs for (\d+) steps", out)
-            if not m:
-                return None
-            best = min(best, float(m.group(1)))
-    return best
+def run_lammps(exe, d):
+    """One LAMMPS run of the input in directory d: its loop time, or None."""
+    out = subprocess.run([exe, "-in", "in.lj", "-log", "none"], cwd=d, capture_output=True,
+                         text=True, env=dict(os.environ, OMP_NUM_THREADS="1"), check=True).stdout
+    m = re.search(r"Loop time of ([0-9.eE+-]+) on 1 procs for (\d+) steps", out)
+    return float(m.group(1)) if m else None
 
 
 def main():
     steps0 = int(sys.argv[1]) if len(sys.argv) > 1 else 100
-    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     exe = shutil.which("lmp") or shutil.which("lmp_serial")
     pair = lammps_pair_style(exe) if exe else None
     header(f"Lennard-Jones liquid, density {DENSITY}, cut-off {CUTOFF}, T {TEMP}, dt {DT}")
@@ -137,15 +129,23 @@ def main():
         # the short runs of small systems, which a busy machine disturbs most.
         steps = steps0
         reps = repeats * max(1, min(8, 32000 // count))
-        secs, drift = math.inf, 0.0
-        for _ in range(reps):
-            s, drift = run_ours(atoms, steps)
-            secs = min(secs, s)
+        secs, drift, lsecs = math.inf, 0.0, math.inf
+        with tempfile.TemporaryDirectory() as d:
+            if exe:
+                write_data(os.path.join(d, "atoms.data"), atoms)
+                with open(os.path.join(d, "in.lj"), "w") as f:
+                    f.write(LAMMPS_INPUT.format(pair=pair, cutoff=CUTOFF, dt=DT, steps=steps))
+            # The two programs take turns, so that a busy spell of the machine meets both.
+            for _ in range(reps):
+                s, drift = run_ours(atoms, steps)
+                secs = min(secs, s)
+                if exe and lsecs is not None:
+                    t = run_lammps(exe, d)
+                    lsecs = None if t is None else min(lsecs, t)
         rate = count * steps / secs
         row = ["kinetra, neighbour list", str(count), str(steps), secs, f"{rate:,.0f}", 1e9 / rate,
                f"{drift:.2e}"]
         if exe:
-            lsecs = run_lammps(exe, pair, atoms, steps, reps)
             if lsecs:
                 lrate = count * steps / lsecs
                 rows.append([f"LAMMPS ({pair})", str(count), str(steps), lsecs, f"{lrate:,.0f}",
