@@ -172,6 +172,23 @@ def test_solve_none_and_zero_load():
         s.solve(fem.PyFemMaterial.steel())
 
 
+@pytest.mark.parametrize("live_element", [False, True])
+def test_solve_with_rows_that_hold_no_entries(live_element):
+    # Only degenerate elements and nothing pinned: no row holds an entry (with live_element the
+    # empty rows are the last ones). The load meets no stiffness: the first product is zero.
+    m = fem.PyFemMesh()
+    for x, y in [(0, 0), (1, 0), (0, 1), (1, 1)]:
+        m.add_node(x, y)
+    if live_element:
+        m.add_element(0, 1, 2)
+    m.add_element(3, 3, 3)
+    m.apply_nodal_force(3, 3.0, -4.0)
+    r = fem.PyFemSolver().solve(m)
+    assert (r.converged, r.solver_iterations, r.residual_norm) == (False, 1, 5.0)
+    assert r.displacements == [0.0] * 8 and r.von_mises_stress[-1] == 0.0
+    assert fem.ModalAnalyzer(2).analyze(m) is not None
+
+
 @pytest.mark.parametrize("thickness, scale", [(1.0, 1.0), (0.5, 2.0)])
 def test_unit_square_uniaxial(thickness, scale):
     r = fem.PyFemSolver().solve(loaded_square(thickness))

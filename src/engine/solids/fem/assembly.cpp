@@ -139,7 +139,7 @@ CsrMatrix assemble_stiffness(const PyFemMesh& mesh) {
   }
   K.cols.resize(K.row_start[n]);
   for (size_t r = 0; r < n; ++r) {
-    uint32_t* c = &K.cols[K.row_start[r]];
+    uint32_t* c = K.cols.data() + K.row_start[r];  // an empty row may sit at the end
     const size_t a = r / 2;
     if (nb_start[a] == nb_start[a + 1] && diag[r]) c[0] = static_cast<uint32_t>(r);
     for (size_t k = nb_start[a]; k < nb_start[a + 1]; ++k) {
