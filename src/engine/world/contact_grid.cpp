@@ -227,6 +227,8 @@ void ContactGrid::ahead_rows(size_t j) {
   Ahead& h = ahead_[j % kAheadRing];
   h.cell = gb_[j].cell;
   h.ranged = false;
+  // A body the sweep answered with no partner searches only if a move makes it stale later.
+  if (!gb_[j].stale && first_[j] >= handle_.size()) h.cell = -1;
   if (h.cell < 0) return;
   const uint32_t uc = static_cast<uint32_t>(h.cell), nx = static_cast<uint32_t>(shape_.nx),
                  ny = static_cast<uint32_t>(shape_.ny), nz = static_cast<uint32_t>(shape_.nz);
