@@ -281,6 +281,28 @@ KINETRA_TARGET_AVX512 inline __m512d load_two(const double* pos, uint32_t a, uin
   return _mm512_mask_insertf64x4(lo, 0xFF, lo, _mm256_maskz_loadu_pd(0x7, pos + b), 1);
 }
 
+// Bit a set where coordinate a of x lies outside [lo, hi], so that its separations take the image.
+inline unsigned image_mask(const double x[3], double lo, double hi) {
+  const auto outer = [lo, hi](double v) { return unsigned{!(v >= lo && v <= hi)}; };
+  return outer(x[0]) | outer(x[1]) << 1 | outer(x[2]) << 2;
+}
+
+// Returns fn<mask>(args...): the kernels are compiled once per image mask. A macro, not a
+// lambda, since a lambda would not carry the caller's target attributes.
+// clang-format off
+#define KINETRA_BY_IMAGE_MASK(mask, fn, ...) \
+  switch (mask) {                            \
+    case 0: return fn<0>(__VA_ARGS__);       \
+    case 1: return fn<1>(__VA_ARGS__);       \
+    case 2: return fn<2>(__VA_ARGS__);       \
+    case 3: return fn<3>(__VA_ARGS__);       \
+    case 4: return fn<4>(__VA_ARGS__);       \
+    case 5: return fn<5>(__VA_ARGS__);       \
+    case 6: return fn<6>(__VA_ARGS__);       \
+    default: return fn<7>(__VA_ARGS__);      \
+  }
+// clang-format on
+
 // Bit a of kImage set: the separations along axis a take the image (see inner_lo).
 template <unsigned kImage>
 KINETRA_TARGET_AVX512 inline size_t atom_pairs_avx512(const PairConstants& c, const double* pos,
@@ -385,25 +407,7 @@ KINETRA_TARGET_AVX512 size_t lower_avx512(const Sorted& s, uint32_t k, const dou
 
 KINETRA_TARGET_AVX512 size_t lower_avx512(const Sorted& s, uint32_t k, const double xk[3],
                                           const Range* r, size_t nr, uint32_t* out) {
-  const auto outer = [&s](double x) { return !(x >= s.inner_lo && x <= s.inner_hi); };
-  switch (outer(xk[0]) | outer(xk[1]) << 1 | outer(xk[2]) << 2) {
-    case 0:
-      return lower_avx512<0>(s, k, xk, r, nr, out);
-    case 1:
-      return lower_avx512<1>(s, k, xk, r, nr, out);
-    case 2:
-      return lower_avx512<2>(s, k, xk, r, nr, out);
-    case 3:
-      return lower_avx512<3>(s, k, xk, r, nr, out);
-    case 4:
-      return lower_avx512<4>(s, k, xk, r, nr, out);
-    case 5:
-      return lower_avx512<5>(s, k, xk, r, nr, out);
-    case 6:
-      return lower_avx512<6>(s, k, xk, r, nr, out);
-    default:
-      return lower_avx512<7>(s, k, xk, r, nr, out);
-  }
+  KINETRA_BY_IMAGE_MASK(image_mask(xk, s.inner_lo, s.inner_hi), lower_avx512, s, k, xk, r, nr, out);
 }
 #endif
 
@@ -479,25 +483,8 @@ struct Avx512Kernel {
   KINETRA_TARGET_AVX512 static size_t pairs(const PairConstants& c, const double* pos,
                                             const double* xj, const uint32_t* list, size_t m,
                                             Stage st) {
-    const auto outer = [&c](double x) { return !(x >= c.inner_lo && x <= c.inner_hi); };
-    switch ((outer(xj[0]) | outer(xj[1]) << 1 | outer(xj[2]) << 2)) {
-      case 0:
-        return atom_pairs_avx512<0>(c, pos, xj, list, m, st);
-      case 1:
-        return atom_pairs_avx512<1>(c, pos, xj, list, m, st);
-      case 2:
-        return atom_pairs_avx512<2>(c, pos, xj, list, m, st);
-      case 3:
-        return atom_pairs_avx512<3>(c, pos, xj, list, m, st);
-      case 4:
-        return atom_pairs_avx512<4>(c, pos, xj, list, m, st);
-      case 5:
-        return atom_pairs_avx512<5>(c, pos, xj, list, m, st);
-      case 6:
-        return atom_pairs_avx512<6>(c, pos, xj, list, m, st);
-      default:
-        return atom_pairs_avx512<7>(c, pos, xj, list, m, st);
-    }
+    KINETRA_BY_IMAGE_MASK(image_mask(xj, c.inner_lo, c.inner_hi), atom_pairs_avx512, c, pos, xj,
+                          list, m, st);
   }
 };
 KINETRA_TARGET_AVX512 double pass_avx512(const PairConstants& c, const double* pos, double* force,
@@ -505,6 +492,7 @@ KINETRA_TARGET_AVX512 double pass_avx512(const PairConstants& c, const double* p
                                          const Stage* st) {
   return list_pass<Avx512Kernel>(c, pos, force, partners, offsets, n, st);
 }
+#undef KINETRA_BY_IMAGE_MASK
 #endif
 
 // The squared displacements of n atoms from their positions at the last build, into d2; returns
