@@ -49,6 +49,16 @@ def simd_levels():
     return levels
 
 
+def run_engine_check(name, **env):
+    """Runs the engine check program built from tests/cpp/<name>.cpp with extra environment
+    variables `env`; returns the finished process."""
+    exe = os.path.join(module_path(), "enginecheck_" + name)
+    assert os.path.exists(exe), f"{exe} was not built"
+    full = dict(os.environ, ASAN_OPTIONS="detect_leaks=0", **env)
+    full.pop("LD_PRELOAD", None)  # the programs link the sanitizer runtimes themselves
+    return subprocess.run([exe], capture_output=True, text=True, timeout=120, env=full)
+
+
 def outputs_per_simd_level(code):
     """Runs `code` once per vector level; returns {level: stdout}, failing on any error."""
     out = {}

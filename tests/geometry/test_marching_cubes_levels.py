@@ -1,7 +1,6 @@
 """Marching cubes classifies its cubes with vector code; every level this processor runs must give
 the same surfaces, bit for bit."""
 import os
-import subprocess
 
 import pytest
 import support
@@ -47,9 +46,5 @@ def test_reconstructed_surfaces_agree_at_every_vector_level():
 def test_engine_extraction_matches_the_plain_path_at_every_vector_level(level):
     # The engine check compares extraction with its plain path on fields Python cannot build
     # (not-a-number and infinite corners, values on the iso value); run it at each level.
-    exe = os.path.join(support.module_path(), "enginecheck_geometry_engine")
-    assert os.path.exists(exe), f"{exe} was not built"
-    env = dict(os.environ, KINETRA_SIMD=level, ASAN_OPTIONS="detect_leaks=0")
-    env.pop("LD_PRELOAD", None)
-    run = subprocess.run([exe], capture_output=True, text=True, timeout=120, env=env)
+    run = support.run_engine_check("geometry_engine", KINETRA_SIMD=level)
     assert run.returncode == 0 and run.stdout.strip().endswith("ok"), run.stdout + run.stderr
