@@ -258,14 +258,10 @@ typedef double V2 __attribute__((vector_size(16)));
 typedef double V4 __attribute__((vector_size(32)));
 typedef double V8 __attribute__((vector_size(64)));
 
-[[gnu::always_inline]] inline V2 load2(const double* p) {
-  V2 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-[[gnu::always_inline]] inline V8 load8(const double* p) {
-  V8 v;
+// An unaligned load of as many doubles as V holds.
+template <class V>
+[[gnu::always_inline]] inline V load(const double* p) {
+  V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
@@ -303,12 +299,6 @@ template <int W>
 struct QuadRows {
   typedef typename LanesOf<W>::V V;
   V part[8 / W];
-
-  [[gnu::always_inline]] static V load(const double* p) {
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
 };
 
 // Block values sit at multiples of 4 doubles from a vector's start, which operator new aligns to
@@ -323,7 +313,7 @@ struct QuadRows {
 // and then its column 2m+1 term, as the rows' own sums do. `c` is 2m, so that both columns come
 // from one load and no index needs scaling beyond what an address takes.
 [[gnu::always_inline]] inline V2 block_step(V2 s, const double* v, const double* x, uint32_t c) {
-  const V2 xm = load2(x + c);
+  const V2 xm = load<V2>(x + c);
   s = s + load2_aligned(v) * __builtin_shufflevector(xm, xm, 0, 0);
   return s + load2_aligned(v + 2) * __builtin_shufflevector(xm, xm, 1, 1);
 }
@@ -409,9 +399,9 @@ template <int W>
       reinterpret_cast<const char*>(b.quad_vals.data()) + (w >> 32));
 #pragma GCC unroll 4
   for (int j = 0; j < 8 / W; ++j) {
-    const typename Q::V xj = Q::load(xm + W * j);
-    s.part[j] = s.part[j] + Q::load(v + W * j) * even(xj);
-    s.part[j] = s.part[j] + Q::load(v + 8 + W * j) * odd(xj);
+    const typename Q::V xj = load<typename Q::V>(xm + W * j);
+    s.part[j] = s.part[j] + load<typename Q::V>(v + W * j) * even(xj);
+    s.part[j] = s.part[j] + load<typename Q::V>(v + 8 + W * j) * odd(xj);
   }
 }
 
@@ -439,7 +429,7 @@ struct LaggedDot {
 #pragma GCC unroll 4
     for (int j = 0; j < 8 / W; ++j) {
       std::memcpy(out + W * j, &s.part[j], sizeof s.part[j]);
-      w[i].part[j] = QuadRows<W>::load(x + W * j) * s.part[j];
+      w[i].part[j] = load<typename QuadRows<W>::V>(x + W * j) * s.part[j];
     }
   }
 };
@@ -463,7 +453,7 @@ template <int W, int kSide>
 [[gnu::always_inline]] inline void update_below(const Product& P, size_t& fresh, size_t end) {
   const V8 b8{P.beta, P.beta, P.beta, P.beta, P.beta, P.beta, P.beta, P.beta};
   for (; fresh + 8 <= end; fresh += 8) {  // eight elements at a time, each as alone
-    const V8 p = load8(P.r + fresh) + b8 * load8(P.x + fresh);
+    const V8 p = load<V8>(P.r + fresh) + b8 * load<V8>(P.x + fresh);
     std::memcpy(P.x + fresh, &p, sizeof p);
   }
   for (; fresh < end; ++fresh) P.x[fresh] = P.r[fresh] + P.beta * P.x[fresh];
