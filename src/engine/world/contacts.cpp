@@ -87,9 +87,11 @@ void ContactGrid::load(const Slots& slots) {
     r_.push_back(b.sphere_radius);
     // Alike when every bit is (the answer then reads the same values).
     const Make make{b.mass, b.restitution, b.friction, b.is_static, b.sleeping};
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     const auto alike = [&](const Make& o) {
-      return std::memcmp(&o.mass, &make.mass, 3 * sizeof(double)) == 0 &&
-             o.is_static == make.is_static && o.sleeping == make.sleeping;
+      return same(o.mass, make.mass) && same(o.restitution, make.restitution) &&
+             same(o.friction, make.friction) && o.is_static == make.is_static &&
+             o.sleeping == make.sleeping;
     };
     if (makes_.empty() || !alike(makes_.back())) makes_.push_back(make);
     loaded_.push_back({{b.position[0], b.position[1], b.position[2], b.sphere_radius},
