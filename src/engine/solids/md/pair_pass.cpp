@@ -506,7 +506,7 @@ double displacements_scalar(const double* pos, const double* ref, size_t n, doub
     const double dy = min_image(pos[3 * i + 1] - ref[3 * i + 1], box, half);
     const double dz = min_image(pos[3 * i + 2] - ref[3 * i + 2], box, half);
     d2[i] = (dx * dx + dy * dy) + dz * dz;
-    if (!(d2[i] <= most)) most = d2[i];  // a NaN stays
+    if (!(d2[i] <= most) && most == most) most = d2[i];  // once NaN, it stays
   }
   return most;
 }
