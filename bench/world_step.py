@@ -15,11 +15,12 @@ Peer: the same spheres (r 0.5, m 1, zero gravity, velocities uniform in [-1, 1],
 Bullet (dbvt broadphase, sequential impulses) through the driver bench/cpp/world_bullet.cpp, which
 meson builds as build/benchdriver_world_bullet when Bullet's headers are installed. Scenes: an
 8,000-sphere lattice of spacing 1.1 for 120 steps of 1/60 s, and a 64,000-sphere random cloud (the
-dense fill) for 30 steps. Both sides are timed alike: each step's least wall time over several runs
-from the same start (four for kinetra, two for Bullet), summed over the steps.
+dense fill) for 30 steps. Both sides are timed alike: each step's least wall time over two runs
+from the same start, summed over the steps; the sides take turns, and each keeps its least sum.
 
-Scaling: the random cloud from 8k to 256k bodies; the growth exponent is the slope of log(time
-per step) over log(bodies) (1 is a flat cost per body-step).
+Scaling: the random cloud from 8k to 256k bodies, timed in rounds over every size, the least of
+each kept; the growth exponent is the slope of log(time per step) over log(bodies) (1 is a flat
+cost per body-step).
 
 Arguments name the sections to run (paths, peer, scaling); none runs all three.
 """
@@ -44,6 +45,8 @@ PATHS = ["reference", "scan", "auto"]
 RADIUS = 0.5
 DT = 1.0 / 60.0
 SCALING_SIZES = [8000, 16000, 32000, 64000, 128000, 256000]
+PEER_ROUNDS = 2
+SCALING_ROUNDS = 2
 
 
 def cloud(n, fill, seed=1):
@@ -180,10 +183,14 @@ def peer():
               ("cloud 64k, fill 0.30", cloud(64000, 0.30)[0], 30)]
     rows = []
     for name, bodies, steps in scenes:
-        ours = timed_steps(bodies, steps, 4)
+        # The two sides take turns, so that a spell of load on the shared machine meets both.
+        ours = theirs = float("inf")
+        for _ in range(PEER_ROUNDS):
+            ours = min(ours, timed_steps(bodies, steps, 2))
+            if exe:
+                theirs = min(theirs, bullet_seconds(exe, bodies, steps, 2))
         per = ours / (len(bodies) * steps) * 1e6
         if exe:
-            theirs = bullet_seconds(exe, bodies, steps, 2)
             rows.append((name, str(steps), f"{ours:.3f}", f"{per:.3f}", f"{theirs:.3f}",
                          f"{theirs / (len(bodies) * steps) * 1e6:.3f}", f"{theirs / ours:.1f}x"))
         else:
@@ -195,10 +202,17 @@ def peer():
 def scaling():
     rows = []
     points = []
+    steps = 10
+    scenes = {n: cloud(n, 0.30)[0] for n in SCALING_SIZES}
+    # Rounds over every size, the least of each kept, so that a spell of load does not bend the
+    # curve; small worlds step in little time, and more samples keep their figure as steady.
+    least = {n: float("inf") for n in SCALING_SIZES}
+    for _ in range(SCALING_ROUNDS):
+        for n in SCALING_SIZES:
+            repeats = 2 + SCALING_SIZES[-1] // (16 * n)
+            least[n] = min(least[n], timed_steps(scenes[n], steps, repeats))
     for n in SCALING_SIZES:
-        steps = 10
-        # Small worlds step in little time: more samples keep their figure as steady.
-        secs = timed_steps(cloud(n, 0.30)[0], steps, 3 + SCALING_SIZES[-1] // (8 * n))
+        secs = least[n]
         per = secs / (n * steps) * 1e6
         points.append((math.log(n), math.log(secs / steps)))
         rows.append((str(n), str(steps), f"{secs:.3f}", f"{per:.3f}"))
