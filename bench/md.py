@@ -11,7 +11,9 @@ When LAMMPS is installed (`lmp`), the same atoms with the same velocities are re
 run on one core with its optimised pair style (lj/cut/opt where the build has it) and its
 benchmark neighbour settings (skin 0.3, a new list every 20 steps without a check); the last
 column is kinetra's rate over LAMMPS's at that size. Each figure is the best of several runs
-(more of them for the smaller systems), the two programs taking turns.
+(more of them for the smaller systems), the two programs taking turns. Both form the potential
+energy only where it is asked for: kinetra before and after the timed steps (for the drift),
+LAMMPS at its first and last thermo output.
 Arguments: [steps, 100 by default] [repeats, 5]."""
 import math
 import os

@@ -1,4 +1,5 @@
 import math
+import os
 import random
 
 import pytest
@@ -533,3 +534,81 @@ else:
 def test_list_gives_the_all_pairs_bits_at_every_level(kind):
     for level, out in support.outputs_per_simd_level(LIST_AGAINST_ALL_PAIRS.format(kind=kind)).items():
         assert out.strip() == "same True", level
+
+
+# The potential energy is formed when asked for, from the last step's positions: asked after some
+# steps only, after several list builds, through run() and the world's binding, and once more
+# after an atom was added, it must give the bits of a simulation asked after every step and of
+# the all-pairs loop (an extra atom at infinity).
+ENERGY_ON_DEMAND = """
+import math
+import random
+from kinetra import md
+from kinetra import world as w
+
+rng = random.Random(4)
+n, a = 6, (4 / 0.8442) ** (1 / 3)
+box = n * a
+pos = [((i + bx) * a, (j + by) * a, (k + bz) * a) for i in range(n) for j in range(n)
+       for k in range(n) for bx, by, bz in ((0, 0, 0), (0.5, 0.5, 0), (0.5, 0, 0.5), (0, 0.5, 0.5))]
+vel = [[rng.uniform(-2.0, 2.0) for _ in range(3)] for _ in pos]
+cfg = md.PyMdConfig()
+cfg.box_size, cfg.target_temperature = box, None
+
+
+def make(extra=False):
+    s = md.PyMdSimulation(cfg)
+    for p, v in zip(pos, vel):
+        s.set_velocity(s.add_atom(list(p), 0), v)
+    if extra:
+        s.add_atom([math.inf] * 3, 0)
+    return s
+
+
+eager, lazy, plain, runs = make(), make(), make(True), make()
+binding = w.PyMdBinding(cfg)
+for p, v in zip(pos, vel):
+    binding.add_atom(*p, *v, 0)
+asked = {0, 1, 2, 9, 10, 23, 24, 39, 47}
+bad, seen, done = [], [], 0
+for step in range(48):
+    for s in (eager, lazy, plain):
+        s.step(0.005)
+    e = eager.potential_energy()
+    if step < 30 and e != plain.potential_energy():
+        bad.append(("all pairs", step))
+    if step in asked:
+        if lazy.potential_energy() != e or lazy.total_energy() != eager.total_energy():
+            bad.append(("asked", step))
+        if step < 30:
+            binding.run_steps(step + 1 - binding.step_count(), 0.005)
+            if binding.get_energies()[1] != e:
+                bad.append(("binding", step))
+            runs.run(0.005, step + 1 - done)
+            done = step + 1
+            if runs.potential_energy() != e:
+                bad.append(("run", step))
+        seen.append(e.hex())
+    if step == 30:  # not asked yet: the energy due is still that of the step's atoms
+        for s in (eager, lazy):
+            s.add_atom([box / 2 + 0.3, box / 2, box / 2], 0)
+        if lazy.potential_energy() != e:
+            bad.append(("added", step))
+print(bad or "same", seen)
+"""
+
+
+def test_energy_formed_on_demand_gives_the_eager_bits():
+    out = support.outputs_per_simd_level(ENERGY_ON_DEMAND)
+    first = next(iter(out.values()))
+    assert first.startswith("same ['-0x"), first
+    for level, text in out.items():
+        assert text == first, level
+
+
+@pytest.mark.skipif(os.environ.get("KINETRA_INSTALLED") == "1", reason="needs the build tree")
+@pytest.mark.parametrize("level", support.simd_levels())
+def test_energy_on_demand_in_copies_at_every_level(level):
+    # Copies are not reachable from Python: the engine check program makes them.
+    run = support.run_engine_check("md_engine", KINETRA_SIMD=level)
+    assert run.returncode == 0 and run.stdout.strip().endswith("ok"), run.stdout + run.stderr

@@ -96,9 +96,9 @@ BIND_CLASS(kinetra::solids::md::PyMdSimulation, "PyMdSimulation") {
   c.method("kinetic_energy($self)", "Kinetic energy.",
            [](const PyMdSimulation& s) { return s.kinetic_energy(); });
   c.method("potential_energy($self)", "Potential energy of the most recent step.",
-           [](const PyMdSimulation& s) { return s.potential_energy(); });
+           [](PyMdSimulation& s) { return s.potential_energy(); });
   c.method("total_energy($self)", "Kinetic energy plus the stored potential energy.",
-           [](const PyMdSimulation& s) { return s.total_energy(); });
+           [](PyMdSimulation& s) { return s.total_energy(); });
   c.method("temperature($self)", "Instantaneous temperature 2 KE / (3 N).",
            [](const PyMdSimulation& s) { return s.temperature(); });
   c.method("set_thermostat($self, active)", "Switch the velocity-rescaling thermostat.",

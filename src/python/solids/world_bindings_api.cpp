@@ -75,7 +75,7 @@ BIND_CLASS(kinetra::solids::world_bindings::PyMdBinding, "PyMdBinding") {
   c.method("get_velocities_flat($self)", "Velocities [vx0, vy0, vz0, vx1, ...].",
            [](const B& b) { return b.velocities_flat(); });
   c.method("get_energies($self)", "[kinetic, potential, total].",
-           [](const B& b) { return b.energies(); });
+           [](B& b) { return b.energies(); });
   c.method("get_temperature($self)", "Instantaneous temperature 2K / (3N).",
            [](const B& b) { return b.temperature(); });
   c.method("elapsed_time($self)", "Simulated time.", [](const B& b) { return b.elapsed_time(); });

@@ -112,24 +112,30 @@ inline size_t filter_scalar(const PairConstants& c, const double* pos, const dou
   return cnt;
 }
 
-// Turns the separations and r2 of kept pairs from..cnt-1 into force components and energies.
+// Turns the separations and r2 of kept pairs from..cnt-1 into force components (kEnergy false)
+// or into pair energies (kEnergy true).
+template <bool kEnergy>
 inline void terms_scalar(const PairConstants& c, Stage st, size_t from, size_t cnt) {
   for (size_t u = from; u < cnt; ++u) {
     const double r2 = st.e[u];
     const double s2 = c.sig2 / r2;
     const double s6 = s2 * s2 * s2;
-    const double g = (2.0 * s6 * s6 - s6) * 24.0 * c.eps / r2;
-    st.x[u] = g * st.x[u];
-    st.y[u] = g * st.y[u];
-    st.z[u] = g * st.z[u];
-    st.e[u] = 4.0 * c.eps * s6 * (s6 - 1.0) - c.shift;
+    if (kEnergy) {
+      st.e[u] = 4.0 * c.eps * s6 * (s6 - 1.0) - c.shift;
+    } else {
+      const double g = (2.0 * s6 * s6 - s6) * 24.0 * c.eps / r2;
+      st.x[u] = g * st.x[u];
+      st.y[u] = g * st.y[u];
+      st.z[u] = g * st.z[u];
+    }
   }
 }
 
+template <bool kEnergy>
 inline size_t atom_pairs_scalar(const PairConstants& c, const double* pos, const double xj[3],
                                 const uint32_t* list, size_t m, Stage st) {
   const size_t cnt = filter_scalar(c, pos, xj, list, 0, m, st, 0);
-  terms_scalar(c, st, 0, cnt);
+  terms_scalar<kEnergy>(c, st, 0, cnt);
   return cnt;
 }
 
@@ -202,6 +208,7 @@ KINETRA_TARGET_AVX2 inline __m256d image4(__m256d d, __m256d box, __m256d half, 
   return _mm256_blendv_pd(r, down, _mm256_cmp_pd(d, half, _CMP_GT_OQ));
 }
 
+template <bool kEnergy>
 KINETRA_TARGET_AVX2 inline size_t atom_pairs_avx2(const PairConstants& c, const double* pos,
                                                   const double xj[3], const uint32_t* list,
                                                   size_t m, Stage st) {
@@ -253,16 +260,19 @@ KINETRA_TARGET_AVX2 inline size_t atom_pairs_avx2(const PairConstants& c, const 
     const __m256d r2 = _mm256_loadu_pd(st.e + u);
     const __m256d s2 = _mm256_div_pd(sig2, r2);
     const __m256d s6 = _mm256_mul_pd(_mm256_mul_pd(s2, s2), s2);
-    const __m256d inner = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(two, s6), s6), s6);
-    const __m256d g = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(inner, k24), eps), r2);
-    _mm256_storeu_pd(st.x + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.x + u)));
-    _mm256_storeu_pd(st.y + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.y + u)));
-    _mm256_storeu_pd(st.z + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.z + u)));
-    const __m256d e =
-        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(four, eps), s6), _mm256_sub_pd(s6, one));
-    _mm256_storeu_pd(st.e + u, _mm256_sub_pd(e, shift));
+    if (kEnergy) {
+      const __m256d e =
+          _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(four, eps), s6), _mm256_sub_pd(s6, one));
+      _mm256_storeu_pd(st.e + u, _mm256_sub_pd(e, shift));
+    } else {
+      const __m256d inner = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(two, s6), s6), s6);
+      const __m256d g = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(inner, k24), eps), r2);
+      _mm256_storeu_pd(st.x + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.x + u)));
+      _mm256_storeu_pd(st.y + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.y + u)));
+      _mm256_storeu_pd(st.z + u, _mm256_mul_pd(g, _mm256_loadu_pd(st.z + u)));
+    }
   }
-  terms_scalar(c, st, u, cnt);
+  terms_scalar<kEnergy>(c, st, u, cnt);
   return cnt;
 }
 
@@ -303,11 +313,16 @@ inline unsigned image_mask(const double x[3], double lo, double hi) {
   }
 // clang-format on
 
-// Bit a of kImage set: the separations along axis a take the image (see inner_lo).
-template <unsigned kImage>
-KINETRA_TARGET_AVX512 inline size_t atom_pairs_avx512(const PairConstants& c, const double* pos,
-                                                      const double xj[3], const uint32_t* list,
-                                                      size_t m, Stage st) {
+// Bit a of kImage set: the separations along axis a take the image (see inner_lo). The kernel
+// is for Sum::kEnergy as terms_scalar is for kEnergy; between its groups of eight it takes a few
+// steps of `sum`, the previous atom's sums, whose chain of dependent adds then runs beside it.
+constexpr size_t kSumSteps = 4;
+
+template <unsigned kImage, class Sum>
+KINETRA_TARGET_AVX512 [[gnu::always_inline]] inline size_t atom_pairs_avx512(
+    const PairConstants& c, const double* pos, const double xj[3], const uint32_t* list, size_t m,
+    Stage st, Sum& sum) {
+  constexpr bool kEnergy = Sum::kEnergy;
   const __m512d box = _mm512_set1_pd(c.box);
   const __m512d half = _mm512_set1_pd(c.half_box);
   const __m512d neg_half = _mm512_set1_pd(-c.half_box);
@@ -339,14 +354,17 @@ KINETRA_TARGET_AVX512 inline size_t atom_pairs_avx512(const PairConstants& c, co
     const __mmask8 live = m - t >= 8 ? 0xFF : static_cast<__mmask8>((1u << (m - t)) - 1);
     const __mmask8 keep = _mm512_mask_cmp_pd_mask(
         _mm512_mask_cmp_pd_mask(live, r2, rc2, _CMP_NGE_UQ), r2, tiny, _CMP_NLT_UQ);
-    _mm512_storeu_pd(st.x + cnt, _mm512_maskz_compress_pd(keep, dx));
-    _mm512_storeu_pd(st.y + cnt, _mm512_maskz_compress_pd(keep, dy));
-    _mm512_storeu_pd(st.z + cnt, _mm512_maskz_compress_pd(keep, dz));
     _mm512_storeu_pd(st.e + cnt, _mm512_maskz_compress_pd(keep, r2));
-    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(st.kept + cnt),
-                        _mm256_maskz_compress_epi32(keep, k));
+    if (!kEnergy) {
+      _mm512_storeu_pd(st.x + cnt, _mm512_maskz_compress_pd(keep, dx));
+      _mm512_storeu_pd(st.y + cnt, _mm512_maskz_compress_pd(keep, dy));
+      _mm512_storeu_pd(st.z + cnt, _mm512_maskz_compress_pd(keep, dz));
+      const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(st.kept + cnt),
+                          _mm256_maskz_compress_epi32(keep, k));
+    }
     cnt += static_cast<size_t>(__builtin_popcount(keep));
+    sum.steps(kSumSteps);
   }
   // The terms of the kept pairs, eight at a time.
   const __m512d sig2 = _mm512_set1_pd(c.sig2), two = _mm512_set1_pd(2.0),
@@ -358,14 +376,19 @@ KINETRA_TARGET_AVX512 inline size_t atom_pairs_avx512(const PairConstants& c, co
     const __m512d r2 = _mm512_maskz_loadu_pd(live, st.e + u);
     const __m512d s2 = _mm512_maskz_div_pd(live, sig2, r2);
     const __m512d s6 = _mm512_mul_pd(_mm512_mul_pd(s2, s2), s2);
-    const __m512d inner = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(two, s6), s6), s6);
-    const __m512d g = _mm512_maskz_div_pd(live, _mm512_mul_pd(_mm512_mul_pd(inner, k24), eps), r2);
-    _mm512_storeu_pd(st.x + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.x + u)));
-    _mm512_storeu_pd(st.y + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.y + u)));
-    _mm512_storeu_pd(st.z + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.z + u)));
-    _mm512_storeu_pd(
-        st.e + u,
-        _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(four_eps, s6), _mm512_sub_pd(s6, one)), shift));
+    if (kEnergy) {
+      _mm512_storeu_pd(
+          st.e + u,
+          _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(four_eps, s6), _mm512_sub_pd(s6, one)), shift));
+    } else {
+      const __m512d inner = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(two, s6), s6), s6);
+      const __m512d g =
+          _mm512_maskz_div_pd(live, _mm512_mul_pd(_mm512_mul_pd(inner, k24), eps), r2);
+      _mm512_storeu_pd(st.x + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.x + u)));
+      _mm512_storeu_pd(st.y + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.y + u)));
+      _mm512_storeu_pd(st.z + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.z + u)));
+    }
+    sum.steps(kSumSteps);
   }
   return cnt;
 }
@@ -411,86 +434,146 @@ KINETRA_TARGET_AVX512 size_t lower_avx512(const Sorted& s, uint32_t k, const dou
 }
 #endif
 
-// One neighbour-list step over all atoms with the per-atom kernel `pairs`: per atom j, the
-// terms of the listed partners that pass the cut-off test, then their sums in list order, as
-// the all-pairs loop forms them. Two stages: the terms of atom j + 1 are formed while those of
-// atom j are summed, so the sums never wait for the stores of the kernel that just ran. It is
-// compiled inside each level's function, with the kernel inlined.
-template <class Kernel>
-[[gnu::always_inline]] inline double list_pass(const PairConstants& c, const double* pos,
-                                               double* force, const uint32_t* partners,
-                                               const size_t* offsets, size_t n, const Stage* st) {
-  double energy = 0.0;
-  size_t cnt = 0;
-  for (size_t j = 0; j <= n; ++j) {
-    // Atom j's terms, then the sums of atom j - 1.
-    size_t next = 0;
-    if (j < n) {
-      const double xj[3] = {pos[3 * j], pos[3 * j + 1], pos[3 * j + 2]};
-      next =
-          Kernel::pairs(c, pos, xj, partners + offsets[j], offsets[j + 1] - offsets[j], st[j & 1]);
-    }
-    if (j == 0) {
-      cnt = next;
-      continue;
-    }
-    const size_t i = j - 1;
-    const Stage s = st[i & 1];
-    double fjx = force[3 * i], fjy = force[3 * i + 1], fjz = force[3 * i + 2];
-    for (size_t u = 0; u < cnt; ++u) {
+// The sums of one atom's kept terms in list order, as the all-pairs loop forms them: into the
+// forces of its partners and of the atom (ForceSum), or into the potential energy (EnergySum).
+// begin(i, st, cnt) starts atom i's cnt terms in st, steps(n) adds up to n more of them, finish()
+// adds the rest.
+struct ForceSum {
+  static constexpr bool kEnergy = false;
+  double* force;
+  Stage s{};
+  size_t i = 0, u = 0, cnt = 0;
+  double fx = 0.0, fy = 0.0, fz = 0.0;
+
+  [[gnu::always_inline]] inline void begin(size_t atom, Stage st, size_t count) {
+    i = atom;
+    s = st;
+    u = 0;
+    cnt = count;
+    fx = force[3 * i];
+    fy = force[3 * i + 1];
+    fz = force[3 * i + 2];
+  }
+  [[gnu::always_inline]] inline void steps(size_t n) {
+    for (const size_t e = std::min(cnt, u + n); u < e; ++u) {
       const double gx = s.x[u], gy = s.y[u], gz = s.z[u];
       double* fk = force + s.kept[u];
       fk[0] += gx;
       fk[1] += gy;
       fk[2] += gz;
-      fjx -= gx;
-      fjy -= gy;
-      fjz -= gz;
-      energy += s.e[u];
+      fx -= gx;
+      fy -= gy;
+      fz -= gz;
     }
-    force[3 * i] = fjx;
-    force[3 * i + 1] = fjy;
-    force[3 * i + 2] = fjz;
-    cnt = next;
   }
-  return energy;
+  [[gnu::always_inline]] inline void finish() {
+    steps(cnt - u);
+    force[3 * i] = fx;
+    force[3 * i + 1] = fy;
+    force[3 * i + 2] = fz;
+  }
+};
+
+struct EnergySum {
+  static constexpr bool kEnergy = true;
+  Stage s{};
+  size_t u = 0, cnt = 0;
+  double energy = 0.0;
+
+  [[gnu::always_inline]] inline void begin(size_t, Stage st, size_t count) {
+    s = st;
+    u = 0;
+    cnt = count;
+  }
+  [[gnu::always_inline]] inline void steps(size_t n) {
+    for (const size_t e = std::min(cnt, u + n); u < e; ++u) energy += s.e[u];
+  }
+  [[gnu::always_inline]] inline void finish() { steps(cnt - u); }
+};
+
+// One neighbour-list pass over all atoms with the per-atom kernel `pairs`: per atom j, the terms
+// of the listed partners that pass the cut-off test, then their sums. Two stages: the terms of
+// atom j + 1 are formed while those of atom j are summed (the kernel may take steps of those
+// sums), so the sums never wait for the stores of the kernel that just ran. Atom j's sums start
+// once those of atom j - 1 are done, so every force and energy sum keeps its order. It is
+// compiled inside each level's function, with the kernel inlined.
+template <class Kernel, class Sum>
+[[gnu::always_inline]] inline void list_pass(const PairConstants& c, const double* pos,
+                                             const uint32_t* partners, const size_t* offsets,
+                                             size_t n, const Stage* st, Sum& sum) {
+  for (size_t j = 0; j <= n; ++j) {
+    size_t next = 0;
+    if (j < n) {
+      const double xj[3] = {pos[3 * j], pos[3 * j + 1], pos[3 * j + 2]};
+      next = Kernel::pairs(c, pos, xj, partners + offsets[j], offsets[j + 1] - offsets[j],
+                           st[j & 1], sum);
+    }
+    if (j > 0) sum.finish();
+    if (j < n) sum.begin(j, st[j & 1], next);
+  }
 }
 
 struct ScalarKernel {
+  template <class Sum>
   static size_t pairs(const PairConstants& c, const double* pos, const double* xj,
-                      const uint32_t* list, size_t m, Stage st) {
-    return atom_pairs_scalar(c, pos, xj, list, m, st);
+                      const uint32_t* list, size_t m, Stage st, Sum&) {
+    return atom_pairs_scalar<Sum::kEnergy>(c, pos, xj, list, m, st);
   }
 };
-double pass_scalar(const PairConstants& c, const double* pos, double* force,
+void forces_scalar(const PairConstants& c, const double* pos, double* force,
                    const uint32_t* partners, const size_t* offsets, size_t n, const Stage* st) {
-  return list_pass<ScalarKernel>(c, pos, force, partners, offsets, n, st);
+  ForceSum sum{force};
+  list_pass<ScalarKernel>(c, pos, partners, offsets, n, st, sum);
+}
+double energy_scalar(const PairConstants& c, const double* pos, const uint32_t* partners,
+                     const size_t* offsets, size_t n, const Stage* st) {
+  EnergySum sum;
+  list_pass<ScalarKernel>(c, pos, partners, offsets, n, st, sum);
+  return sum.energy;
 }
 #if KINETRA_SIMD_X86
 struct Avx2Kernel {
+  template <class Sum>
   KINETRA_TARGET_AVX2 static size_t pairs(const PairConstants& c, const double* pos,
                                           const double* xj, const uint32_t* list, size_t m,
-                                          Stage st) {
-    return atom_pairs_avx2(c, pos, xj, list, m, st);
+                                          Stage st, Sum&) {
+    return atom_pairs_avx2<Sum::kEnergy>(c, pos, xj, list, m, st);
   }
 };
-KINETRA_TARGET_AVX2 double pass_avx2(const PairConstants& c, const double* pos, double* force,
+KINETRA_TARGET_AVX2 void forces_avx2(const PairConstants& c, const double* pos, double* force,
                                      const uint32_t* partners, const size_t* offsets, size_t n,
                                      const Stage* st) {
-  return list_pass<Avx2Kernel>(c, pos, force, partners, offsets, n, st);
+  ForceSum sum{force};
+  list_pass<Avx2Kernel>(c, pos, partners, offsets, n, st, sum);
+}
+KINETRA_TARGET_AVX2 double energy_avx2(const PairConstants& c, const double* pos,
+                                       const uint32_t* partners, const size_t* offsets, size_t n,
+                                       const Stage* st) {
+  EnergySum sum;
+  list_pass<Avx2Kernel>(c, pos, partners, offsets, n, st, sum);
+  return sum.energy;
 }
 struct Avx512Kernel {
+  template <class Sum>
   KINETRA_TARGET_AVX512 static size_t pairs(const PairConstants& c, const double* pos,
                                             const double* xj, const uint32_t* list, size_t m,
-                                            Stage st) {
+                                            Stage st, Sum& sum) {
     KINETRA_BY_IMAGE_MASK(image_mask(xj, c.inner_lo, c.inner_hi), atom_pairs_avx512, c, pos, xj,
-                          list, m, st);
+                          list, m, st, sum);
   }
 };
-KINETRA_TARGET_AVX512 double pass_avx512(const PairConstants& c, const double* pos, double* force,
+KINETRA_TARGET_AVX512 void forces_avx512(const PairConstants& c, const double* pos, double* force,
                                          const uint32_t* partners, const size_t* offsets, size_t n,
                                          const Stage* st) {
-  return list_pass<Avx512Kernel>(c, pos, force, partners, offsets, n, st);
+  ForceSum sum{force};
+  list_pass<Avx512Kernel>(c, pos, partners, offsets, n, st, sum);
+}
+KINETRA_TARGET_AVX512 double energy_avx512(const PairConstants& c, const double* pos,
+                                           const uint32_t* partners, const size_t* offsets,
+                                           size_t n, const Stage* st) {
+  EnergySum sum;
+  list_pass<Avx512Kernel>(c, pos, partners, offsets, n, st, sum);
+  return sum.energy;
 }
 #undef KINETRA_BY_IMAGE_MASK
 #endif
@@ -555,22 +638,38 @@ KINETRA_TARGET_AVX512 double displacements_avx512(const double* pos, const doubl
 }
 #endif
 
-using Pass = double (*)(const PairConstants&, const double*, double*, const uint32_t*,
-                        const size_t*, size_t, const Stage*);
+using ForcePass = void (*)(const PairConstants&, const double*, double*, const uint32_t*,
+                           const size_t*, size_t, const Stage*);
+using EnergyPass = double (*)(const PairConstants&, const double*, const uint32_t*, const size_t*,
+                              size_t, const Stage*);
 using Lower = size_t (*)(const Sorted&, uint32_t, const double*, const Range*, size_t, uint32_t*);
 
-Pass pass_kernel() {
+ForcePass forces_kernel() {
 #if KINETRA_SIMD_X86
   switch (simd::level()) {
     case simd::Level::kAvx512:
-      return pass_avx512;
+      return forces_avx512;
     case simd::Level::kAvx2:
-      return pass_avx2;
+      return forces_avx2;
     default:
       break;
   }
 #endif
-  return pass_scalar;
+  return forces_scalar;
+}
+
+EnergyPass energy_kernel() {
+#if KINETRA_SIMD_X86
+  switch (simd::level()) {
+    case simd::Level::kAvx512:
+      return energy_avx512;
+    case simd::Level::kAvx2:
+      return energy_avx2;
+    default:
+      break;
+  }
+#endif
+  return energy_scalar;
 }
 
 Lower lower_kernel() {
@@ -626,6 +725,7 @@ struct PairPass::Lists {
   size_t stride_ = 0;
   std::vector<double> buf_;
   std::vector<uint32_t> kept_;
+  Stage stage_[2]{};
 };
 
 PairPass::PairPass() = default;
@@ -871,27 +971,46 @@ void PairPass::Lists::rebuild(const LjParams& p, const std::vector<double>& pos)
   valid_ = true;
 }
 
-double PairPass::compute(const LjParams& p, const std::vector<double>& pos,
-                         std::vector<double>& force) {
-  used_list_ = false;
-  const double rc2 = p.cutoff * p.cutoff;
-  if (rc2 == 0.0) return 0.0;  // no pair can pass r2 < rc2
+namespace {
+bool cutoff_is_zero(const LjParams& p) { return p.cutoff * p.cutoff == 0.0; }
+}  // namespace
+
+bool PairPass::prepare(const LjParams& p, const std::vector<double>& pos) {
   if (!list_usable(p, pos)) {
     if (lists_) lists_->valid_ = false;
-    return lj_all_pairs(p, pos, force);
+    return false;
   }
   if (!lists_) lists_ = std::make_unique<Lists>();
-  Lists& l = *lists_;
-  if (l.needs_rebuild(p, pos)) l.rebuild(p, pos);
-  used_list_ = true;
-  Stage st[2];
+  if (lists_->needs_rebuild(p, pos)) lists_->rebuild(p, pos);
   for (size_t h = 0; h < 2; ++h) {
-    double* b = l.buf_.data() + 4 * l.stride_ * h;
-    st[h] = {b, b + l.stride_, b + 2 * l.stride_, b + 3 * l.stride_,
-             l.kept_.data() + l.stride_ * h};
+    double* b = lists_->buf_.data() + 4 * lists_->stride_ * h;
+    lists_->stage_[h] = {b, b + lists_->stride_, b + 2 * lists_->stride_, b + 3 * lists_->stride_,
+                         lists_->kept_.data() + lists_->stride_ * h};
   }
-  return pass_kernel()(constants(p), pos.data(), force.data(), l.partners_.data(),
-                       l.offsets_.data(), pos.size() / 3, st);
+  return true;
+}
+
+std::optional<double> PairPass::forces(const LjParams& p, const std::vector<double>& pos,
+                                       std::vector<double>& force) {
+  used_list_ = false;
+  if (cutoff_is_zero(p)) return 0.0;  // no pair can pass r2 < rc2
+  if (!prepare(p, pos)) return lj_all_pairs(p, pos, force);
+  used_list_ = true;
+  const Lists& l = *lists_;
+  forces_kernel()(constants(p), pos.data(), force.data(), l.partners_.data(), l.offsets_.data(),
+                  pos.size() / 3, l.stage_);
+  return std::nullopt;
+}
+
+double PairPass::energy(const LjParams& p, const std::vector<double>& pos) {
+  if (cutoff_is_zero(p)) return 0.0;
+  if (!prepare(p, pos)) {
+    std::vector<double> scratch(pos.size(), 0.0);
+    return lj_all_pairs(p, pos, scratch);
+  }
+  const Lists& l = *lists_;
+  return energy_kernel()(constants(p), pos.data(), l.partners_.data(), l.offsets_.data(),
+                         pos.size() / 3, l.stage_);
 }
 
 }  // namespace kinetra::solids::md

@@ -30,6 +30,7 @@ size_t PyMdSimulation::add_atom(const Vec3& position, uint32_t atom_type) {
 }
 
 size_t PyMdSimulation::add_atom(const Vec3& position, const Vec3& velocity, uint32_t atom_type) {
+  potential_energy();  // the energy due is that of the atoms before this one
   const size_t index = types_.size();
   make_room(types_, 1);
   make_room(pos_, 3);
@@ -153,6 +154,15 @@ double PyMdSimulation::temperature() const {
   return 2.0 * kinetic_energy() / (3.0 * static_cast<double>(n));
 }
 
+LjParams PyMdSimulation::lj_params() const {
+  return {config_.box_size, config_.lj_epsilon, config_.lj_sigma, config_.cutoff};
+}
+
+double PyMdSimulation::potential_energy() {
+  if (!potential_energy_) potential_energy_ = pairs_.energy(lj_params(), pos_);
+  return *potential_energy_;
+}
+
 void PyMdSimulation::step(double dt) {
   const size_t n3 = pos_.size();
   if (n3 > 0) {
@@ -160,8 +170,7 @@ void PyMdSimulation::step(double dt) {
     const double w = m > 0.0 ? 1.0 / m : 0.0;
     const double box = config_.box_size;
     kick_drift(pos_.data(), vel_.data(), force_.data(), n3, w, dt, box);
-    const LjParams params{box, config_.lj_epsilon, config_.lj_sigma, config_.cutoff};
-    potential_energy_ = pairs_.compute(params, pos_, force_);
+    potential_energy_ = pairs_.forces(lj_params(), pos_, force_);
     kick(vel_.data(), force_.data(), n3, w, dt);
     if (thermostat_active_ && config_.target_temperature) {
       const double t = temperature();

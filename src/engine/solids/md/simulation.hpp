@@ -55,8 +55,9 @@ class PyMdSimulation {
   uint64_t step_count() const { return step_count_; }
   double kinetic_energy() const;
   double temperature() const;
-  double potential_energy() const { return potential_energy_; }
-  double total_energy() const { return kinetic_energy() + potential_energy_; }
+  /// The potential energy at the last step's positions, formed on the first call after the step.
+  double potential_energy();
+  double total_energy() { return kinetic_energy() + potential_energy(); }
 
   void set_thermostat(bool active) { thermostat_active_ = active; }
   bool thermostat_active() const { return thermostat_active_; }
@@ -67,12 +68,15 @@ class PyMdSimulation {
   bool last_step_used_list() const { return pairs_.used_list(); }
 
  private:
+  LjParams lj_params() const;
+
   PyMdConfig config_;
   std::vector<double> pos_, vel_, force_;
   std::vector<uint32_t> types_;
   double time_ = 0.0;
   uint64_t step_count_ = 0;
-  double potential_energy_ = 0.0;
+  /// Not formed yet when empty: pos_ still holds the positions it is due for.
+  std::optional<double> potential_energy_ = 0.0;
   bool thermostat_active_ = true;
   PairPass pairs_;
 };

@@ -29,7 +29,7 @@ double PyMdBinding::kinetic_energy() const {
   return md::kinetic_energy_of(sim_.all_velocities(), sim_.config().particle_mass, -0.0);
 }
 
-std::vector<double> PyMdBinding::energies() const {
+std::vector<double> PyMdBinding::energies() {
   const double k = kinetic_energy(), u = sim_.potential_energy();
   return {k, u, k + u};
 }

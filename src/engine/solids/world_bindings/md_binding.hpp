@@ -25,7 +25,7 @@ class PyMdBinding {
   const std::vector<double>& velocities_flat() const { return sim_.all_velocities(); }
   /// Sum over atoms of (0.5 m)(vx^2 + vy^2 + vz^2) from -0.0.
   double kinetic_energy() const;
-  std::vector<double> energies() const;
+  std::vector<double> energies();
   double temperature() const;
   double elapsed_time() const { return sim_.time(); }
   uint64_t step_count() const { return sim_.step_count(); }
