@@ -176,7 +176,6 @@ bool ContactGrid::build(ContactPath path) {
     if (gb_[k].cell < 0) place(k);
   }
   extra_head_.assign(ncells, -1);
-  row_has_extra_.assign(static_cast<size_t>(dims[1] * dims[2]), 0);
   extra_bits_.assign(ncells / 64 + 1, 0);
   extra_nodes_.clear();
   return true;
@@ -196,79 +195,72 @@ int32_t ContactGrid::relocate(size_t k, size_t q, int32_t before) {
   const size_t uc = static_cast<size_t>(c);
   extra_nodes_.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(q), extra_head_[uc]});
   g.node = extra_head_[uc] = static_cast<int32_t>(extra_nodes_.size() - 1);
-  row_has_extra_[uc / static_cast<size_t>(shape_.nx)] = 1;
   extra_bits_[uc / 64] |= uint64_t{1} << (uc % 64);
   return c;
 }
 
-size_t ContactGrid::rows_around(int32_t cell, uint32_t* ranges, bool* extras) const {
+void ContactGrid::near_rows(int32_t cell, Near& h) const {
   const uint32_t uc = static_cast<uint32_t>(cell), nx = static_cast<uint32_t>(shape_.nx),
                  ny = static_cast<uint32_t>(shape_.ny), nz = static_cast<uint32_t>(shape_.nz);
   const uint32_t cx = uc % nx, cy = (uc / nx) % ny, cz = uc / nx / ny;
   const uint32_t x0 = cx > 0 ? cx - 1 : 0, x1 = cx + 1 < nx ? cx + 1 : cx;
-  const uint32_t* start = cells_.starts();
-  size_t n = 0;
-  bool any = false;
-  // The cells x0..x1 of a row are adjacent, and so are their entries.
+  uint32_t n = 0;
   for (uint32_t z = cz > 0 ? cz - 1 : 0; z <= cz + 1 && z < nz; ++z) {
     for (uint32_t y = cy > 0 ? cy - 1 : 0; y <= cy + 1 && y < ny; ++y) {
-      const size_t row = static_cast<size_t>(z) * ny + y;
-      ranges[2 * n] = start[row * nx + x0];
-      ranges[2 * n + 1] = start[row * nx + x1 + 1];
-      ++n;
-      any |= row_has_extra_[row] != 0;
+      h.first[n++] = (z * ny + y) * nx + x0;
     }
   }
-  *extras = any;
-  return n;
+  h.cell = cell;
+  h.n = n;
+  h.width = x1 - x0 + 1;
+  h.ranged = false;
+}
+
+void ContactGrid::near_ranges(Near& h) const {
+  const uint32_t* start = cells_.starts();
+  for (uint32_t i = 0; i < h.n; ++i)
+    h.lo[i] = start[h.first[i]], h.hi[i] = start[h.first[i] + h.width];
+  h.ranged = true;
+}
+
+inline uint32_t ContactGrid::extra_mask(uint32_t x0, uint32_t width) const {
+  const uint32_t s = x0 % 64;
+  uint64_t v = extra_bits_[x0 / 64] >> s;
+  // The last cell lies in the next word (which then exists).
+  if (s + width > 64) v |= extra_bits_[x0 / 64 + 1] << (64 - s);
+  return static_cast<uint32_t>(v) & ((1u << width) - 1);
 }
 
 void ContactGrid::ahead_rows(size_t j) {
-  Ahead& h = ahead_[j % kAheadRing];
+  Near& h = ahead_[j % kAheadRing];
   h.cell = gb_[j].cell;
   h.ranged = false;
   // A body the sweep answered with no partner searches only if a move makes it stale later.
   if (!gb_[j].stale && first_[j] >= handle_.size()) h.cell = -1;
   if (h.cell < 0) return;
-  const uint32_t uc = static_cast<uint32_t>(h.cell), nx = static_cast<uint32_t>(shape_.nx),
-                 ny = static_cast<uint32_t>(shape_.ny), nz = static_cast<uint32_t>(shape_.nz);
-  const uint32_t cx = uc % nx, cy = (uc / nx) % ny, cz = uc / nx / ny;
-  const uint32_t x0 = cx > 0 ? cx - 1 : 0;
+  near_rows(h.cell, h);
   const uint32_t* start = cells_.starts();
-  uint32_t n = 0;
-  for (uint32_t z = cz > 0 ? cz - 1 : 0; z <= cz + 1 && z < nz; ++z) {
-    for (uint32_t y = cy > 0 ? cy - 1 : 0; y <= cy + 1 && y < ny; ++y) {
-      h.row[n++] = z * ny + y;
-      __builtin_prefetch(start + (static_cast<size_t>(z) * ny + y) * nx + x0);
-    }
-  }
-  h.nrows = n;
+  for (uint32_t i = 0; i < h.n; ++i) __builtin_prefetch(start + h.first[i]);
 }
 
 void ContactGrid::ahead_entries(size_t j) {
-  Ahead& h = ahead_[j % kAheadRing];
+  Near& h = ahead_[j % kAheadRing];
   if (h.cell < 0) return;
-  const size_t nx = static_cast<size_t>(shape_.nx), cx = static_cast<size_t>(h.cell) % nx;
-  const size_t x0 = cx > 0 ? cx - 1 : 0, x1 = cx + 1 < nx ? cx + 1 : cx;
-  const uint32_t* start = cells_.starts();
+  near_ranges(h);
   const Record* entry = entry_.data();
-  for (uint32_t i = 0; i < h.nrows; ++i) {
-    const uint32_t lo = start[h.row[i] * nx + x0], hi = start[h.row[i] * nx + x1 + 1];
-    h.ranges[2 * i] = lo, h.ranges[2 * i + 1] = hi;
+  for (uint32_t i = 0; i < h.n; ++i) {
     // Rows hold a body or two: their first three entries and the last cover most without a
     // loop (the entries are padded past the end; an empty row asks for lines it did not need).
+    const uint32_t lo = h.lo[i], hi = h.hi[i];
     __builtin_prefetch(entry + lo);
     __builtin_prefetch(entry + lo + 1);
     __builtin_prefetch(entry + lo + 2);
     __builtin_prefetch(entry + (hi > lo ? hi - 1 : lo));
     // The heads of chains already there (most are by now).
-    if (!row_has_extra_[h.row[i]]) continue;
-    for (size_t x = x0; x <= x1; ++x) {
-      const size_t c = h.row[i] * nx + x;
-      if (extra_bits_[c / 64] >> (c % 64) & 1) __builtin_prefetch(&extra_head_[c]);
+    for (uint32_t bits = extra_mask(h.first[i], h.width); bits; bits &= bits - 1) {
+      __builtin_prefetch(&extra_head_[h.first[i] + static_cast<uint32_t>(__builtin_ctz(bits))]);
     }
   }
-  h.ranged = true;
 }
 
 namespace {
@@ -438,11 +430,12 @@ KINETRA_SIMD_DISPATCH(double, lowest_candidate, lowest_candidate_body,
 
 /// Marks stale each body k, a < k < b, of the given ranges whose overlap with b differs
 /// between b's place now and its place at the sweep: only those would search differently.
-[[gnu::always_inline]] inline void mark_changed_body(const Record* entry, const uint32_t* ranges,
-                                                     size_t n, const Entry& now, const Entry& then,
-                                                     size_t a, size_t b, GridBody* gb) {
+[[gnu::always_inline]] inline void mark_changed_body(const Record* entry, const uint32_t* los,
+                                                     const uint32_t* his, size_t n,
+                                                     const Entry& now, const Entry& then, size_t a,
+                                                     size_t b, GridBody* gb) {
   for (size_t i = 0; i < n; ++i) {
-    const uint32_t lo = ranges[2 * i], hi = ranges[2 * i + 1];
+    const uint32_t lo = los[i], hi = his[i];
     for (uint32_t q = lo; q < hi; q += kUnrolled) {
       unsigned bits =
           overlap_bits4(entry + q, now, hi - q) ^ overlap_bits4(entry + q, then, hi - q);
@@ -456,9 +449,9 @@ KINETRA_SIMD_DISPATCH(double, lowest_candidate, lowest_candidate_body,
 }
 
 KINETRA_SIMD_DISPATCH(void, mark_changed, mark_changed_body,
-                      (const Record* entry, const uint32_t* ranges, size_t n, const Entry& now,
-                       const Entry& then, size_t a, size_t b, GridBody* gb),
-                      (entry, ranges, n, now, then, a, b, gb))
+                      (const Record* entry, const uint32_t* los, const uint32_t* his, size_t n,
+                       const Entry& now, const Entry& then, size_t a, size_t b, GridBody* gb),
+                      (entry, los, his, n, now, then, a, b, gb))
 
 }  // namespace
 
@@ -476,30 +469,49 @@ void ContactGrid::sweep() {
                         sx_.data(), sy_.data(), sz_.data(), sr_.data(), first_.data());
 }
 
+size_t ContactGrid::sample_contacts() const {
+  // Every kSampleEvery-th entry of the grid, in memory order, against its neighbourhood.
+  constexpr size_t kSampleEvery = 16;
+  const Record* entry = entry_.data();
+  size_t samples = 0, overlaps = 0;
+  for (size_t q = 0; q < grid_entries_; q += kSampleEvery) {
+    const Entry& p = entry[q].sphere;
+    Near h;
+    near_rows(shape_.cell(p[0], p[1], p[2]), h);
+    near_ranges(h);
+    for (uint32_t i = 0; i < h.n; ++i) {
+      for (uint32_t e = h.lo[i]; e < h.hi[i]; ++e) {
+        const Entry& o = entry[e].sphere;
+        const double dx = o[0] - p[0], dy = o[1] - p[1], dz = o[2] - p[2];
+        const double rs = p[3] + o[3];
+        overlaps += e != q && dx * dx + dy * dy + dz * dz < rs * rs;
+      }
+    }
+    ++samples;
+  }
+  // Each pair is seen from both of its bodies.
+  return samples == 0 ? 0 : overlaps * handle_.size() / (2 * samples);
+}
+
 void ContactGrid::mark_between(int32_t cell, size_t a, size_t b, size_t qb) {
-  uint32_t ranges[18];
-  bool extras;
-  const size_t n = rows_around(cell, ranges, &extras);
-  mark_changed(entry_.data(), ranges, n, entry_[qb].sphere, Entry{px_[b], py_[b], pz_[b], r_[b]}, a,
-               b, gb_.data());
+  Near h;
+  near_rows(cell, h);
+  near_ranges(h);
+  mark_changed(entry_.data(), h.lo, h.hi, h.n, entry_[qb].sphere,
+               Entry{px_[b], py_[b], pz_[b], r_[b]}, a, b, gb_.data());
 }
 
 void ContactGrid::gather(size_t a, int32_t cell) {
-  uint32_t own[18];
-  const uint32_t* ranges = own;
-  bool extras = false;
-  size_t nranges;
-  const Ahead& h = ahead_[a % kAheadRing];
-  if (h.ranged && h.cell == cell) {
-    // The look-ahead found these rows around this cell (the cell starts do not change).
-    ranges = h.ranges;
-    nranges = h.nrows;
-    for (size_t i = 0; i < nranges; ++i) extras |= row_has_extra_[h.row[i]] != 0;
-  } else {
-    nranges = rows_around(cell, own, &extras);
+  const Near& ahead = ahead_[a % kAheadRing];
+  Near own;
+  const Near* h = &ahead;
+  if (!ahead.ranged || ahead.cell != cell) {
+    near_rows(cell, own);
+    near_ranges(own);
+    h = &own;
   }
   size_t most = large_.size() + kUnrolled;
-  for (size_t i = 0; i < nranges; ++i) most += ranges[2 * i + 1] - ranges[2 * i];
+  for (uint32_t i = 0; i < h->n; ++i) most += h->hi[i] - h->lo[i];
   auto room = [&](size_t n) {
     if (ck_.size() >= n) return;
     for (auto* v : {&ck_, &cq_, &cx_, &cy_, &cz_, &cr_}) v->resize(2 * n);
@@ -512,34 +524,24 @@ void ContactGrid::gather(size_t a, int32_t cell) {
     cx_[n] = e[0], cy_[n] = e[1], cz_[n] = e[2], cr_[n] = e[3];
   };
   // Without branches: about half the entries come before a, in no predictable pattern.
-  for (size_t i = 0; i < nranges; ++i) {
-    for (uint32_t q = ranges[2 * i]; q < ranges[2 * i + 1]; ++q) {
+  for (uint32_t i = 0; i < h->n; ++i) {
+    for (uint32_t q = h->lo[i]; q < h->hi[i]; ++q) {
       const uint32_t k = entry[q].number;
       put(k, q, entry[q].sphere);
       n += k > a;
     }
   }
-  if (extras) {
-    const Shape& g = shape_;
-    const int64_t cx = cell % g.nx, cy = (cell / g.nx) % g.ny, cz = cell / (g.nx * g.ny);
-    const int64_t x0 = std::max<int64_t>(cx - 1, 0), x1 = std::min(cx + 1, g.nx - 1);
-    for (int64_t z = std::max<int64_t>(cz - 1, 0); z <= std::min(cz + 1, g.nz - 1); ++z) {
-      for (int64_t y = std::max<int64_t>(cy - 1, 0); y <= std::min(cy + 1, g.ny - 1); ++y) {
-        const size_t row = static_cast<size_t>(z * g.ny + y);
-        if (!row_has_extra_[row]) continue;
-        for (int64_t x = x0; x <= x1; ++x) {
-          const size_t c = row * static_cast<size_t>(g.nx) + static_cast<size_t>(x);
-          if (!(extra_bits_[c / 64] >> (c % 64) & 1)) continue;
-          for (int32_t e = extra_head_[c]; e >= 0;) {
-            const ExtraNode& node = extra_nodes_[static_cast<size_t>(e)];
-            if (node.body > a) {
-              room(n + large_.size() + kUnrolled + 1);
-              put(node.body, node.entry, entry[node.entry].sphere);
-              ++n;
-            }
-            e = node.next;
-          }
+  for (uint32_t i = 0; i < h->n; ++i) {
+    for (uint32_t bits = extra_mask(h->first[i], h->width); bits; bits &= bits - 1) {
+      const size_t c = h->first[i] + static_cast<uint32_t>(__builtin_ctz(bits));
+      for (int32_t e = extra_head_[c]; e >= 0;) {
+        const ExtraNode& node = extra_nodes_[static_cast<size_t>(e)];
+        if (node.body > a) {
+          room(n + large_.size() + kUnrolled + 1);
+          put(node.body, node.entry, entry[node.entry].sphere);
+          ++n;
         }
+        e = node.next;
       }
     }
   }
@@ -570,8 +572,10 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
   const size_t contacts_before = out.size();
   tests_ = 0;
   // The sweep pays when few bodies go stale, that is when contacts are few; the last step's
-  // count is the guess (a choice of speed only: both ways give the same bits).
-  const bool swept = contacts_last_ < m / kSweepBodiesPerContact;
+  // count is the guess, or a sample's before there is one (a choice of speed only: both ways
+  // give the same bits).
+  const size_t guess = contacts_last_ != kUnknown ? contacts_last_ : sample_contacts();
+  const bool swept = guess < m / kSweepBodiesPerContact;
   if (swept) {
     sweep();
   } else {
@@ -622,7 +626,7 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     if (before >= 0) mark_between(before, a, b, qb);
     if (after != before && after >= 0) mark_between(after, a, b, qb);
   };
-  for (Ahead& h : ahead_) h.cell = -1, h.ranged = false;
+  for (Near& h : ahead_) h.cell = -1, h.ranged = false;
   const bool ahead = look_ahead_;
   for (size_t j = 0; ahead && j < kAheadStarts && j < m; ++j) ahead_rows(j);
   for (size_t j = 0; ahead && j < kAheadEntries && j < m; ++j) ahead_entries(j);

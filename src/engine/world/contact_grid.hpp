@@ -75,19 +75,24 @@ class ContactGrid {
     int32_t next;
   };
 
-  /// What is known of a body's neighbourhood some turns before its own: the rows of cells
-  /// around the cell it lay in then and their entry ranges.
-  struct Ahead {
-    int32_t cell = -1;  // -1: nothing known
-    uint32_t nrows = 0;
-    bool ranged = false;  // ranges filled
-    uint32_t row[9];
-    uint32_t ranges[18];
+  /// The rows of cells around a cell (three cells or fewer each, adjacent in memory) and the
+  /// ranges of their entries: what a body's gather reads.
+  struct Near {
+    int32_t cell = -1;    // -1: nothing known
+    uint32_t n = 0;       // rows
+    uint32_t width = 0;   // cells per row
+    bool ranged = false;  // lo and hi filled
+    uint32_t first[9];    // first cell of each row
+    uint32_t lo[9], hi[9];
   };
   static constexpr size_t kAheadRing = 64;  // a power of two above the longest look-ahead
 
-  /// The entry ranges of the nine rows of three cells around `cell`, into ranges[0, 18).
-  size_t rows_around(int32_t cell, uint32_t* ranges, bool* extras) const;
+  /// The rows around `cell` into h, without their ranges.
+  void near_rows(int32_t cell, Near& h) const;
+  /// Their entry ranges (the cell starts do not change during the phase).
+  void near_ranges(Near& h) const;
+  /// Cells x0 .. x0 + width - 1 that have bodies chained to them, as bits from x0 (width <= 3).
+  uint32_t extra_mask(uint32_t x0, uint32_t width) const;
   /// In a random world each body's neighbourhood lies at a random place in memory, and the
   /// walk in body order would wait for it every turn. These ask for it ahead, in the order its
   /// addresses become known: the cell starts of body j's rows, then the rows' entries and the
@@ -98,6 +103,8 @@ class ContactGrid {
   /// Tests every pair of neighbouring bodies once, at the positions of the build, for each
   /// body's lowest overlapping partner above it (first_).
   void sweep();
+  /// About how many pairs of the grid's bodies overlap, from a sample.
+  size_t sample_contacts() const;
   /// Marks stale the bodies numbered between a and b (entry qb) in the cells around `cell`
   /// whose overlap with b changed since the sweep (b has just moved).
   void mark_between(int32_t cell, size_t a, size_t b, size_t qb);
@@ -135,17 +142,17 @@ class ContactGrid {
   // A body is stale once it has moved since the sweep, or a body above it has moved into or
   // out of overlap with it; for the others, first_ still answers the first search (see run).
   std::vector<uint32_t> first_;
-  size_t contacts_last_ = 0;  // contacts of the last grid step
-  std::vector<GridBody> gb_;  // per body, by compact index
+  static constexpr size_t kUnknown = SIZE_MAX;
+  size_t contacts_last_ = kUnknown;  // contacts of the last grid step
+  std::vector<GridBody> gb_;         // per body, by compact index
   std::vector<int32_t> extra_head_;
-  std::vector<uint8_t> row_has_extra_;  // per row of cells along x
-  std::vector<uint64_t> extra_bits_;    // per cell: small enough to stay in cache
+  std::vector<uint64_t> extra_bits_;  // per cell: small enough to stay in cache
   std::vector<ExtraNode> extra_nodes_;
   std::vector<double> ck_, cq_, cx_, cy_, cz_, cr_;  // gathered candidates: number, entry, sphere
   size_t ncand_ = 0;
   std::vector<double> radius_sorted_;
   std::vector<uint32_t> large_;  // bodies tested against all others instead of through the grid
-  std::array<Ahead, kAheadRing> ahead_{};
+  std::array<Near, kAheadRing> ahead_{};
   bool look_ahead_ = false;
   uint64_t tests_ = 0;
 };
