@@ -17,6 +17,8 @@ Beside them, Mesa's llvmpipe through OSMesa (bench/cpp/viz_osmesa.cpp, built whe
 is installed) on one thread (LP_NUM_THREADS=1) draws the same triangles at the same pixel
 positions and depths, with per-vertex colours and no lighting (kinetra's colours are per corner
 too), through vertex arrays; it is timed per frame with glFinish.
+The Python path, the engine driver and the llvmpipe driver take turns over ROUNDS rounds, and
+each figure is the best of its side over all rounds.
 Also: `set_colors_from_scalars` on 10^6 particles (conversion of the scalar list included), and
 `sample_at` on a 64^3 volume, one Python call per lookup (call overhead dominates).
 
@@ -28,6 +30,7 @@ from _common import best, driver_lines, header, table
 from kinetra import viz
 
 LAYERS = 8
+ROUNDS = 4
 
 
 def layer_mesh():
@@ -106,42 +109,61 @@ def raster_rows():
     for name, v, idx, _m, size, _r in cases:
         pixels[(name, size)] = size * size if name == "sphere" else covered_pixels(
             pixel_corners(v, size), idx, size)
-
-    ours = {}
+    renderers = []
     for name, v, idx, material, size, reps in cases:
         r = viz.PyMeshRenderer(v, idx, material)
         r.apply_colormap(v, viz.PyColormap(viz.ColormapKind.Viridis, -1.0, 1.0))
-        t = best(lambda: r.render_to_buffer(size, size, [0, 0, 0, 255]), reps)
+        renderers.append(r)
+    peer_input = "".join(osmesa_input(n, v, i, s, r) for n, v, i, _m, s, r in cases)
+
+    # The three take turns over several rounds, each keeping its best per case, so that a busy
+    # spell of the shared machine meets every side alike.
+    python = [math.inf] * len(cases)
+    engine = {}  # (name, size) -> [triangles, fast, reference, all equal]
+    peer = [math.inf] * len(cases)
+    renderer_names = [""] * len(cases)
+    have_driver = have_peer = True
+    for _ in range(ROUNDS):
+        for k, (r, (_n, _v, _i, _m, size, reps)) in enumerate(zip(renderers, cases)):
+            python[k] = min(python[k], best(lambda: r.render_to_buffer(size, size, [0, 0, 0, 255]),
+                                            reps))
+        lines = driver_lines("viz") if have_driver else None
+        have_driver = lines is not None
+        for line in lines or []:
+            _, name, w, _h, tris, fast, ref, same = line.split()
+            e = engine.setdefault((name, int(w)), [int(tris), math.inf, math.inf, True])
+            e[1], e[2] = min(e[1], float(fast)), min(e[2], float(ref))
+            e[3] = e[3] and same == "1"
+        lines = driver_lines("viz_osmesa", stdin=peer_input,
+                             env={"LP_NUM_THREADS": "1", "GALLIUM_DRIVER": "llvmpipe"}
+                             ) if have_peer else None
+        have_peer = lines is not None
+        for k, line in enumerate(lines or []):
+            _, _name, t, renderer_names[k] = line.split()
+            peer[k] = min(peer[k], float(t))
+
+    for (name, _v, _i, _m, size, _r), r, t in zip(cases, renderers, python):
         px = pixels[(name, size)]
         rows.append((f"kinetra render_to_buffer {name} {size}^2", t, r.triangle_count() / t, px / t,
                      f"{px:.0f} px"))
-
-    driver = driver_lines("viz")
-    if driver is None:
+    if not have_driver:
         rows.append(("engine driver: benchdriver_viz not built", float("nan"), float("nan"),
                      float("nan"), ""))
-    for line in driver or []:
-        _, name, w, _h, tris, fast, ref, same = line.split()
-        size, tris, fast, ref = int(w), int(tris), float(fast), float(ref)
+    for (name, size), (tris, fast, ref, same) in engine.items():
         px = pixels.get((name, size), size * size)
-        ours[(name, size)] = fast
         rows.append((f"kinetra engine {name} {size}^2", fast, tris / fast, px / fast,
-                     "equal to reference" if same == "1" else "DIFFERS from reference"))
+                     "equal to reference" if same else "DIFFERS from reference"))
         rows.append((f"kinetra reference path {name} {size}^2", ref, tris / ref, px / ref,
                      f"x{ref / fast:.2f} of the fast path"))
-
-    peer = driver_lines("viz_osmesa",
-                        stdin="".join(osmesa_input(n, v, i, s, r) for n, v, i, _m, s, r in cases),
-                        env={"LP_NUM_THREADS": "1", "GALLIUM_DRIVER": "llvmpipe"})
-    if peer is None:
+    if not have_peer:
         rows.append(("llvmpipe: benchdriver_viz_osmesa not built", float("nan"), float("nan"),
                      float("nan"), ""))
-    for (name, v, idx, _m, size, _r), line in zip(cases, peer or []):
-        _, _name, t, renderer = line.split()
-        t = float(t)
+    for (name, _v, idx, _m, size, _r), t, renderer in zip(cases, peer, renderer_names):
+        if not renderer:
+            continue
         note = renderer.replace("_", " ")
-        if (name, size) in ours:
-            note += f", kinetra x{t / ours[(name, size)]:.2f}"
+        if (name, size) in engine:
+            note += f", kinetra x{t / engine[(name, size)][1]:.2f}"
         rows.append((f"llvmpipe 1 thread {name} {size}^2", t, (len(idx) // 3) / t,
                      pixels[(name, size)] / t, note))
     return rows
