@@ -59,11 +59,13 @@ int64_t coord(double x, double o, double inv_s, int64_t n) {
 }  // namespace
 
 /// Cell of a position, or -1 when a coordinate is not finite: such a body fails every overlap
-/// test (its differences are infinite or NaN, and every (r1 + r2)^2 is finite here).
-int32_t ContactGrid::Shape::cell(double x, double y, double z) const {
+/// test (its differences are infinite or NaN, and every (r1 + r2)^2 is finite here). The grid
+/// has a layer of empty cells around the ones bodies lie in, so that every body's cell has all
+/// 26 neighbours.
+inline int32_t ContactGrid::Shape::cell(double x, double y, double z) const {
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return -1;
-  const int64_t cx = coord(x, ox, inv_s, nx), cy = coord(y, oy, inv_s, ny),
-                cz = coord(z, oz, inv_s, nz);
+  const int64_t cx = coord(x, ox, inv_s, nx - 2) + 1, cy = coord(y, oy, inv_s, ny - 2) + 1,
+                cz = coord(z, oz, inv_s, nz - 2) + 1;
   return static_cast<int32_t>((cz * ny + cy) * nx + cx);
 }
 
@@ -136,7 +138,12 @@ bool ContactGrid::build(ContactPath path) {
   // A grid of a few cells only sees the whole world from every cell: the scan is cheaper.
   if (path == ContactPath::Auto && dims[0] * dims[1] * dims[2] < 27) return false;
 
+  for (int a = 0; a < 3; ++a) dims[a] += 2;  // the empty layer
+  if (dims[0] * dims[1] * dims[2] > INT32_MAX) return false;
   shape_ = Shape{lo[0], lo[1], lo[2], 1.0 / edge, dims[0], dims[1], dims[2]};
+  for (int dz = -1, i = 0; dz <= 1; ++dz) {
+    for (int dy = -1; dy <= 1; ++dy) row_offset_[i++] = (dz * dims[1] + dy) * dims[0] - 1;
+  }
   // The forced grid path always looks ahead, so that small worlds take that code too.
   look_ahead_ = path == ContactPath::Grid || m * sizeof(Record) >= kAheadFromBytes;
   const size_t ncells = static_cast<size_t>(dims[0] * dims[1] * dims[2]);
@@ -200,35 +207,23 @@ int32_t ContactGrid::relocate(size_t k, size_t q, int32_t before) {
 }
 
 void ContactGrid::near_rows(int32_t cell, Near& h) const {
-  const uint32_t uc = static_cast<uint32_t>(cell), nx = static_cast<uint32_t>(shape_.nx),
-                 ny = static_cast<uint32_t>(shape_.ny), nz = static_cast<uint32_t>(shape_.nz);
-  const uint32_t cx = uc % nx, cy = (uc / nx) % ny, cz = uc / nx / ny;
-  const uint32_t x0 = cx > 0 ? cx - 1 : 0, x1 = cx + 1 < nx ? cx + 1 : cx;
-  uint32_t n = 0;
-  for (uint32_t z = cz > 0 ? cz - 1 : 0; z <= cz + 1 && z < nz; ++z) {
-    for (uint32_t y = cy > 0 ? cy - 1 : 0; y <= cy + 1 && y < ny; ++y) {
-      h.first[n++] = (z * ny + y) * nx + x0;
-    }
-  }
+  for (uint32_t i = 0; i < 9; ++i) h.first[i] = static_cast<uint32_t>(cell + row_offset_[i]);
   h.cell = cell;
-  h.n = n;
-  h.width = x1 - x0 + 1;
   h.ranged = false;
 }
 
 void ContactGrid::near_ranges(Near& h) const {
   const uint32_t* start = cells_.starts();
-  for (uint32_t i = 0; i < h.n; ++i)
-    h.lo[i] = start[h.first[i]], h.hi[i] = start[h.first[i] + h.width];
+  for (uint32_t i = 0; i < 9; ++i) h.lo[i] = start[h.first[i]], h.hi[i] = start[h.first[i] + 3];
   h.ranged = true;
 }
 
-inline uint32_t ContactGrid::extra_mask(uint32_t x0, uint32_t width) const {
+inline uint32_t ContactGrid::extra_mask(uint32_t x0) const {
   const uint32_t s = x0 % 64;
   uint64_t v = extra_bits_[x0 / 64] >> s;
   // The last cell lies in the next word (which then exists).
-  if (s + width > 64) v |= extra_bits_[x0 / 64 + 1] << (64 - s);
-  return static_cast<uint32_t>(v) & ((1u << width) - 1);
+  if (s > 61) v |= extra_bits_[x0 / 64 + 1] << (64 - s);
+  return static_cast<uint32_t>(v) & 7u;
 }
 
 void ContactGrid::ahead_rows(size_t j) {
@@ -240,7 +235,7 @@ void ContactGrid::ahead_rows(size_t j) {
   if (h.cell < 0) return;
   near_rows(h.cell, h);
   const uint32_t* start = cells_.starts();
-  for (uint32_t i = 0; i < h.n; ++i) __builtin_prefetch(start + h.first[i]);
+  for (uint32_t i = 0; i < 9; ++i) __builtin_prefetch(start + h.first[i]);
 }
 
 void ContactGrid::ahead_entries(size_t j) {
@@ -248,16 +243,18 @@ void ContactGrid::ahead_entries(size_t j) {
   if (h.cell < 0) return;
   near_ranges(h);
   const Record* entry = entry_.data();
-  for (uint32_t i = 0; i < h.n; ++i) {
-    // Rows hold a body or two: their first three entries and the last cover most without a
-    // loop (the entries are padded past the end; an empty row asks for lines it did not need).
-    const uint32_t lo = h.lo[i], hi = h.hi[i];
-    __builtin_prefetch(entry + lo);
-    __builtin_prefetch(entry + lo + 1);
-    __builtin_prefetch(entry + lo + 2);
-    __builtin_prefetch(entry + (hi > lo ? hi - 1 : lo));
+  for (uint32_t i = 0; i < 9; ++i) {
+    // Rows hold a body or two: their first three entries and the last cover most, without a
+    // loop and without lines beyond the row (an entry is one line; an empty row asks for
+    // entry 0, which every row of the first cells holds).
+    const uint32_t lo = h.lo[i], last = h.hi[i] > lo ? h.hi[i] - 1 : 0;
+    const uint32_t first = h.hi[i] > lo ? lo : 0;
+    __builtin_prefetch(entry + first);
+    __builtin_prefetch(entry + std::min(first + 1, last));
+    __builtin_prefetch(entry + std::min(first + 2, last));
+    __builtin_prefetch(entry + last);
     // The heads of chains already there (most are by now).
-    for (uint32_t bits = extra_mask(h.first[i], h.width); bits; bits &= bits - 1) {
+    for (uint32_t bits = extra_mask(h.first[i]); bits; bits &= bits - 1) {
       __builtin_prefetch(&extra_head_[h.first[i] + static_cast<uint32_t>(__builtin_ctz(bits))]);
     }
   }
@@ -479,7 +476,7 @@ size_t ContactGrid::sample_contacts() const {
     Near h;
     near_rows(shape_.cell(p[0], p[1], p[2]), h);
     near_ranges(h);
-    for (uint32_t i = 0; i < h.n; ++i) {
+    for (uint32_t i = 0; i < 9; ++i) {
       for (uint32_t e = h.lo[i]; e < h.hi[i]; ++e) {
         const Entry& o = entry[e].sphere;
         const double dx = o[0] - p[0], dy = o[1] - p[1], dz = o[2] - p[2];
@@ -497,7 +494,7 @@ void ContactGrid::mark_between(int32_t cell, size_t a, size_t b, size_t qb) {
   Near h;
   near_rows(cell, h);
   near_ranges(h);
-  mark_changed(entry_.data(), h.lo, h.hi, h.n, entry_[qb].sphere,
+  mark_changed(entry_.data(), h.lo, h.hi, 9, entry_[qb].sphere,
                Entry{px_[b], py_[b], pz_[b], r_[b]}, a, b, gb_.data());
 }
 
@@ -511,7 +508,7 @@ void ContactGrid::gather(size_t a, int32_t cell) {
     h = &own;
   }
   size_t most = large_.size() + kUnrolled;
-  for (uint32_t i = 0; i < h->n; ++i) most += h->hi[i] - h->lo[i];
+  for (uint32_t i = 0; i < 9; ++i) most += h->hi[i] - h->lo[i];
   auto room = [&](size_t n) {
     if (ck_.size() >= n) return;
     for (auto* v : {&ck_, &cq_, &cx_, &cy_, &cz_, &cr_}) v->resize(2 * n);
@@ -524,15 +521,15 @@ void ContactGrid::gather(size_t a, int32_t cell) {
     cx_[n] = e[0], cy_[n] = e[1], cz_[n] = e[2], cr_[n] = e[3];
   };
   // Without branches: about half the entries come before a, in no predictable pattern.
-  for (uint32_t i = 0; i < h->n; ++i) {
+  for (uint32_t i = 0; i < 9; ++i) {
     for (uint32_t q = h->lo[i]; q < h->hi[i]; ++q) {
       const uint32_t k = entry[q].number;
       put(k, q, entry[q].sphere);
       n += k > a;
     }
   }
-  for (uint32_t i = 0; i < h->n; ++i) {
-    for (uint32_t bits = extra_mask(h->first[i], h->width); bits; bits &= bits - 1) {
+  for (uint32_t i = 0; i < 9; ++i) {
+    for (uint32_t bits = extra_mask(h->first[i]); bits; bits &= bits - 1) {
       const size_t c = h->first[i] + static_cast<uint32_t>(__builtin_ctz(bits));
       for (int32_t e = extra_head_[c]; e >= 0;) {
         const ExtraNode& node = extra_nodes_[static_cast<size_t>(e)];
@@ -604,8 +601,7 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     ra.touched = rb.touched = 1;
     const Vec3 pa = A.position, pb = B.position;
     const double dx = pb[0] - pa[0], dy = pb[1] - pa[1], dz = pb[2] - pa[2];
-    // The partner's handle is put in after the walk (handles ascend with body numbers).
-    resolve_pair(A, B, handle_[a], static_cast<uint32_t>(b), r_[a], rb.sphere[3], Vec3{dx, dy, dz},
+    resolve_pair(A, B, handle_[a], handle_[b], r_[a], rb.sphere[3], Vec3{dx, dy, dz},
                  dx * dx + dy * dy + dz * dz, dt, beta, out);
     for (int k = 0; k < 3; ++k) ra.sphere[k] = A.position[k], rb.sphere[k] = B.position[k];
     ra.velocity = A.velocity;
@@ -685,7 +681,6 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
       b = lowest(Entry{p[0], p[1], p[2], r_[a]}, b, &qb);
     }
   }
-  for (size_t c = contacts_before; c < out.size(); ++c) out[c].body_b = handle_[out[c].body_b];
   constexpr size_t kCopyAhead = 16;  // the records come in no order of memory
   for (size_t k = 0; k < m; ++k) {
     if (k + kCopyAhead < m) __builtin_prefetch(&entry_[gb_[k + kCopyAhead].entry]);

@@ -75,12 +75,10 @@ class ContactGrid {
     int32_t next;
   };
 
-  /// The rows of cells around a cell (three cells or fewer each, adjacent in memory) and the
-  /// ranges of their entries: what a body's gather reads.
+  /// The nine rows of three cells around a cell (adjacent in memory) and the ranges of their
+  /// entries: what a body's gather reads.
   struct Near {
     int32_t cell = -1;    // -1: nothing known
-    uint32_t n = 0;       // rows
-    uint32_t width = 0;   // cells per row
     bool ranged = false;  // lo and hi filled
     uint32_t first[9];    // first cell of each row
     uint32_t lo[9], hi[9];
@@ -91,8 +89,8 @@ class ContactGrid {
   void near_rows(int32_t cell, Near& h) const;
   /// Their entry ranges (the cell starts do not change during the phase).
   void near_ranges(Near& h) const;
-  /// Cells x0 .. x0 + width - 1 that have bodies chained to them, as bits from x0 (width <= 3).
-  uint32_t extra_mask(uint32_t x0, uint32_t width) const;
+  /// Cells x0 .. x0 + 2 that have bodies chained to them, as bits from x0.
+  uint32_t extra_mask(uint32_t x0) const;
   /// In a random world each body's neighbourhood lies at a random place in memory, and the
   /// walk in body order would wait for it every turn. These ask for it ahead, in the order its
   /// addresses become known: the cell starts of body j's rows, then the rows' entries and the
@@ -134,6 +132,7 @@ class ContactGrid {
   // cells are neighbouring memory. A body that a push carries into another
   // cell has its number in its entry voided (made 0) and is chained to its new cell.
   Shape shape_{};
+  int64_t row_offset_[9] = {};  // from a cell to the first cell of each of its rows
   CellLists cells_;
   std::vector<Record> entry_;              // per entry
   std::vector<uint32_t> number_;           // body number per entry at the build, for the sweep
