@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "engine/common/cell_lists.hpp"
 #include "engine/common/simd.hpp"
@@ -313,16 +314,13 @@ inline unsigned image_mask(const double x[3], double lo, double hi) {
   }
 // clang-format on
 
-// Bit a of kImage set: the separations along axis a take the image (see inner_lo). The kernel
-// is for Sum::kEnergy as terms_scalar is for kEnergy; between its groups of eight it takes a few
-// steps of `sum`, the previous atom's sums, whose chain of dependent adds then runs beside it.
-constexpr size_t kSumSteps = 4;
-
-template <unsigned kImage, class Sum>
-KINETRA_TARGET_AVX512 [[gnu::always_inline]] inline size_t atom_pairs_avx512(
-    const PairConstants& c, const double* pos, const double xj[3], const uint32_t* list, size_t m,
-    Stage st, Sum& sum) {
-  constexpr bool kEnergy = Sum::kEnergy;
+// Bit a of kImage set: the separations along axis a take the image (see inner_lo). Mode is
+// std::bool_constant<kEnergy>, as for terms_scalar.
+template <unsigned kImage, class Mode>
+KINETRA_TARGET_AVX512 inline size_t atom_pairs_avx512(Mode, const PairConstants& c,
+                                                      const double* pos, const double xj[3],
+                                                      const uint32_t* list, size_t m, Stage st) {
+  constexpr bool kEnergy = Mode::value;
   const __m512d box = _mm512_set1_pd(c.box);
   const __m512d half = _mm512_set1_pd(c.half_box);
   const __m512d neg_half = _mm512_set1_pd(-c.half_box);
@@ -364,7 +362,6 @@ KINETRA_TARGET_AVX512 [[gnu::always_inline]] inline size_t atom_pairs_avx512(
                           _mm256_maskz_compress_epi32(keep, k));
     }
     cnt += static_cast<size_t>(__builtin_popcount(keep));
-    sum.steps(kSumSteps);
   }
   // The terms of the kept pairs, eight at a time.
   const __m512d sig2 = _mm512_set1_pd(c.sig2), two = _mm512_set1_pd(2.0),
@@ -388,7 +385,6 @@ KINETRA_TARGET_AVX512 [[gnu::always_inline]] inline size_t atom_pairs_avx512(
       _mm512_storeu_pd(st.y + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.y + u)));
       _mm512_storeu_pd(st.z + u, _mm512_mul_pd(g, _mm512_loadu_pd(st.z + u)));
     }
-    sum.steps(kSumSteps);
   }
   return cnt;
 }
@@ -436,26 +432,13 @@ KINETRA_TARGET_AVX512 size_t lower_avx512(const Sorted& s, uint32_t k, const dou
 
 // The sums of one atom's kept terms in list order, as the all-pairs loop forms them: into the
 // forces of its partners and of the atom (ForceSum), or into the potential energy (EnergySum).
-// begin(i, st, cnt) starts atom i's cnt terms in st, steps(n) adds up to n more of them, finish()
-// adds the rest.
 struct ForceSum {
   static constexpr bool kEnergy = false;
   double* force;
-  Stage s{};
-  size_t i = 0, u = 0, cnt = 0;
-  double fx = 0.0, fy = 0.0, fz = 0.0;
 
-  [[gnu::always_inline]] inline void begin(size_t atom, Stage st, size_t count) {
-    i = atom;
-    s = st;
-    u = 0;
-    cnt = count;
-    fx = force[3 * i];
-    fy = force[3 * i + 1];
-    fz = force[3 * i + 2];
-  }
-  [[gnu::always_inline]] inline void steps(size_t n) {
-    for (const size_t e = std::min(cnt, u + n); u < e; ++u) {
+  [[gnu::always_inline]] inline void atom(size_t i, Stage s, size_t cnt) {
+    double fx = force[3 * i], fy = force[3 * i + 1], fz = force[3 * i + 2];
+    for (size_t u = 0; u < cnt; ++u) {
       const double gx = s.x[u], gy = s.y[u], gz = s.z[u];
       double* fk = force + s.kept[u];
       fk[0] += gx;
@@ -465,9 +448,6 @@ struct ForceSum {
       fy -= gy;
       fz -= gz;
     }
-  }
-  [[gnu::always_inline]] inline void finish() {
-    steps(cnt - u);
     force[3 * i] = fx;
     force[3 * i + 1] = fy;
     force[3 * i + 2] = fz;
@@ -476,48 +456,41 @@ struct ForceSum {
 
 struct EnergySum {
   static constexpr bool kEnergy = true;
-  Stage s{};
-  size_t u = 0, cnt = 0;
   double energy = 0.0;
 
-  [[gnu::always_inline]] inline void begin(size_t, Stage st, size_t count) {
-    s = st;
-    u = 0;
-    cnt = count;
+  [[gnu::always_inline]] inline void atom(size_t, Stage s, size_t cnt) {
+    for (size_t u = 0; u < cnt; ++u) energy += s.e[u];
   }
-  [[gnu::always_inline]] inline void steps(size_t n) {
-    for (const size_t e = std::min(cnt, u + n); u < e; ++u) energy += s.e[u];
-  }
-  [[gnu::always_inline]] inline void finish() { steps(cnt - u); }
 };
 
 // One neighbour-list pass over all atoms with the per-atom kernel `pairs`: per atom j, the terms
 // of the listed partners that pass the cut-off test, then their sums. Two stages: the terms of
-// atom j + 1 are formed while those of atom j are summed (the kernel may take steps of those
-// sums), so the sums never wait for the stores of the kernel that just ran. Atom j's sums start
-// once those of atom j - 1 are done, so every force and energy sum keeps its order. It is
-// compiled inside each level's function, with the kernel inlined.
+// atom j + 1 are formed while those of atom j are summed, so the sums never wait for the stores
+// of the kernel that just ran. It is compiled inside each level's function, with the kernel
+// inlined.
 template <class Kernel, class Sum>
 [[gnu::always_inline]] inline void list_pass(const PairConstants& c, const double* pos,
                                              const uint32_t* partners, const size_t* offsets,
                                              size_t n, const Stage* st, Sum& sum) {
+  size_t cnt = 0;
   for (size_t j = 0; j <= n; ++j) {
+    // Atom j's terms, then the sums of atom j - 1.
     size_t next = 0;
     if (j < n) {
       const double xj[3] = {pos[3 * j], pos[3 * j + 1], pos[3 * j + 2]};
-      next = Kernel::pairs(c, pos, xj, partners + offsets[j], offsets[j + 1] - offsets[j],
-                           st[j & 1], sum);
+      next = Kernel::template pairs<Sum::kEnergy>(c, pos, xj, partners + offsets[j],
+                                                  offsets[j + 1] - offsets[j], st[j & 1]);
     }
-    if (j > 0) sum.finish();
-    if (j < n) sum.begin(j, st[j & 1], next);
+    if (j > 0) sum.atom(j - 1, st[(j - 1) & 1], cnt);
+    cnt = next;
   }
 }
 
 struct ScalarKernel {
-  template <class Sum>
+  template <bool kEnergy>
   static size_t pairs(const PairConstants& c, const double* pos, const double* xj,
-                      const uint32_t* list, size_t m, Stage st, Sum&) {
-    return atom_pairs_scalar<Sum::kEnergy>(c, pos, xj, list, m, st);
+                      const uint32_t* list, size_t m, Stage st) {
+    return atom_pairs_scalar<kEnergy>(c, pos, xj, list, m, st);
   }
 };
 void forces_scalar(const PairConstants& c, const double* pos, double* force,
@@ -533,11 +506,11 @@ double energy_scalar(const PairConstants& c, const double* pos, const uint32_t* 
 }
 #if KINETRA_SIMD_X86
 struct Avx2Kernel {
-  template <class Sum>
+  template <bool kEnergy>
   KINETRA_TARGET_AVX2 static size_t pairs(const PairConstants& c, const double* pos,
                                           const double* xj, const uint32_t* list, size_t m,
-                                          Stage st, Sum&) {
-    return atom_pairs_avx2<Sum::kEnergy>(c, pos, xj, list, m, st);
+                                          Stage st) {
+    return atom_pairs_avx2<kEnergy>(c, pos, xj, list, m, st);
   }
 };
 KINETRA_TARGET_AVX2 void forces_avx2(const PairConstants& c, const double* pos, double* force,
@@ -554,12 +527,12 @@ KINETRA_TARGET_AVX2 double energy_avx2(const PairConstants& c, const double* pos
   return sum.energy;
 }
 struct Avx512Kernel {
-  template <class Sum>
+  template <bool kEnergy>
   KINETRA_TARGET_AVX512 static size_t pairs(const PairConstants& c, const double* pos,
                                             const double* xj, const uint32_t* list, size_t m,
-                                            Stage st, Sum& sum) {
-    KINETRA_BY_IMAGE_MASK(image_mask(xj, c.inner_lo, c.inner_hi), atom_pairs_avx512, c, pos, xj,
-                          list, m, st, sum);
+                                            Stage st) {
+    KINETRA_BY_IMAGE_MASK(image_mask(xj, c.inner_lo, c.inner_hi), atom_pairs_avx512,
+                          std::bool_constant<kEnergy>{}, c, pos, xj, list, m, st);
   }
 };
 KINETRA_TARGET_AVX512 void forces_avx512(const PairConstants& c, const double* pos, double* force,
