@@ -682,8 +682,9 @@ struct PairPass::Lists {
   LjParams built_for_{};
   double rebuild_limit2_ = -1.0;  // squared displacement below which no pair can enter
   double skin_ = 0.0, rcut_ = 0.0, reach_ = 0.0, tiny_ = 0.0;  // of the last build
-  std::vector<double> disp2_;   // squared displacements since the last build
-  std::vector<uint32_t> fast_;  // atoms that moved far
+  std::vector<double> disp2_;           // squared displacements since the last build
+  std::vector<uint32_t> fast_;          // atoms that moved far
+  std::vector<uint32_t> fast_cell_of_;  // their cell coordinates
   CellLists fast_cells_;
   std::vector<double> ref_pos_;     // positions at the last build
   std::vector<size_t> offsets_;     // partners of j: partners_[offsets_[j] .. offsets_[j + 1])
@@ -791,23 +792,33 @@ bool PairPass::Lists::needs_rebuild(const LjParams& p, const std::vector<double>
     const double f = std::floor(x * inv);
     return f >= 0.0 ? static_cast<size_t>(std::min(f, static_cast<double>(nc - 1))) : size_t{0};
   };
-  auto cell = [&](size_t a, int ox, int oy, int oz) {
-    const size_t cx = (coord(pos[3 * a]) + nc + ox) % nc;
-    const size_t cy = (coord(pos[3 * a + 1]) + nc + oy) % nc;
-    const size_t cz = (coord(pos[3 * a + 2]) + nc + oz) % nc;
-    return (cx * nc + cy) * nc + cz;
-  };
-  fast_cells_.build(nc * nc * nc, m, [&](size_t u) { return cell(fast_[u], 0, 0, 0); });
+  // The cell of fast atom u and the cells beside it (c + o for o in -1, 0, 1, wrapped), with no
+  // division: this runs for every one of up to n / 8 atoms.
+  std::vector<uint32_t>& at = fast_cell_of_;
+  at.resize(3 * m);
   for (size_t u = 0; u < m; ++u)
-    for (int ox = -1; ox <= 1; ++ox)
-      for (int oy = -1; oy <= 1; ++oy)
+    for (size_t d = 0; d < 3; ++d)
+      at[3 * u + d] = static_cast<uint32_t>(coord(pos[3 * fast_[u] + d]));
+  const auto beside = [nc](size_t c, int o) {
+    return o < 0 ? (c == 0 ? nc - 1 : c - 1) : o > 0 ? (c + 1 == nc ? 0 : c + 1) : c;
+  };
+  fast_cells_.build(nc * nc * nc, m, [&](size_t u) {
+    return (size_t{at[3 * u]} * nc + at[3 * u + 1]) * nc + at[3 * u + 2];
+  });
+  for (size_t u = 0; u < m; ++u)
+    for (int ox = -1; ox <= 1; ++ox) {
+      const size_t cx = beside(at[3 * u], ox);
+      for (int oy = -1; oy <= 1; ++oy) {
+        const size_t row = (cx * nc + beside(at[3 * u + 1], oy)) * nc;
         for (int oz = -1; oz <= 1; ++oz) {
-          const size_t c = cell(fast_[u], ox, oy, oz);
+          const size_t c = row + beside(at[3 * u + 2], oz);
           for (uint32_t q = fast_cells_.begin(c); q < fast_cells_.end(c); ++q) {
             const uint32_t v = fast_cells_.items()[q];
             if (v > u && entered(fast_[u], fast_[v])) return true;
           }
         }
+      }
+    }
   return false;
 }
 
