@@ -389,42 +389,6 @@ KINETRA_SIMD_DISPATCH(uint64_t, sweep_pairs, sweep_body,
                        const double* sr, uint32_t* first),
                       (nx, ny, nz, start, number, sx, sy, sz, sr, first))
 
-/// The lowest candidate number above `last` whose sphere overlaps pa, or `none`, and its entry
-/// into *at (untouched for none). Four at a time, the lanes keeping the lowest hit each saw;
-/// the candidate arrays are padded to four.
-[[gnu::always_inline]] inline double lowest_candidate_body(const double* ck, const double* cq,
-                                                           const double* cx, const double* cy,
-                                                           const double* cz, const double* cr,
-                                                           size_t n, const Entry& pa, double last,
-                                                           double none, double* at) {
-  V4 low = V4{} + none, where = V4{} + *at;
-  for (size_t q = 0; q < n; q += kUnrolled) {
-    V4 k, e, x, y, z, r;
-    std::memcpy(&k, ck + q, sizeof k);
-    std::memcpy(&e, cq + q, sizeof e);
-    std::memcpy(&x, cx + q, sizeof x);
-    std::memcpy(&y, cy + q, sizeof y);
-    std::memcpy(&z, cz + q, sizeof z);
-    std::memcpy(&r, cr + q, sizeof r);
-    M4 hit;
-    overlap4(x, y, z, r, pa, &hit);
-    hit &= (k > last) & (k < low);
-    low = hit ? k : low;
-    where = hit ? e : where;
-  }
-  // Numbers are distinct, so the lowest lane is one lane and its entry goes with it.
-  const int l01 = low[0] < low[1] ? 0 : 1, l23 = low[2] < low[3] ? 2 : 3;
-  const int l = low[l01] < low[l23] ? l01 : l23;
-  if (low[l] < none) *at = where[l];
-  return low[l];
-}
-
-KINETRA_SIMD_DISPATCH(double, lowest_candidate, lowest_candidate_body,
-                      (const double* ck, const double* cq, const double* cx, const double* cy,
-                       const double* cz, const double* cr, size_t n, const Entry& pa, double last,
-                       double none, double* at),
-                      (ck, cq, cx, cy, cz, cr, n, pa, last, none, at))
-
 /// Marks stale each body k, a < k < b, of the given ranges whose overlap with b differs
 /// between b's place now and its place at the sweep: only those would search differently.
 [[gnu::always_inline]] inline void mark_changed_body(const Record* entry, const uint32_t* los,
@@ -507,17 +471,18 @@ void ContactGrid::gather(size_t a, int32_t cell) {
     near_ranges(own);
     h = &own;
   }
-  size_t most = large_.size() + kUnrolled;
+  size_t most = large_.size() + 1;
   for (uint32_t i = 0; i < 9; ++i) most += h->hi[i] - h->lo[i];
   auto room = [&](size_t n) {
-    if (ck_.size() >= n) return;
-    for (auto* v : {&ck_, &cq_, &cx_, &cy_, &cz_, &cr_}) v->resize(2 * n);
+    if (ckey_.size() >= n) return;
+    ckey_.resize(2 * n);
+    for (auto* v : {&cx_, &cy_, &cz_, &cr_}) v->resize(2 * n);
   };
   room(most);
   const Record* entry = entry_.data();
   size_t n = 0;
-  auto put = [&](double k, size_t q, const Entry& e) {
-    ck_[n] = k, cq_[n] = static_cast<double>(q);
+  auto put = [&](uint64_t k, uint32_t q, const Entry& e) {
+    ckey_[n] = k << 32 | q;
     cx_[n] = e[0], cy_[n] = e[1], cz_[n] = e[2], cr_[n] = e[3];
   };
   // Without branches: about half the entries come before a, in no predictable pattern.
@@ -534,7 +499,7 @@ void ContactGrid::gather(size_t a, int32_t cell) {
       for (int32_t e = extra_head_[c]; e >= 0;) {
         const ExtraNode& node = extra_nodes_[static_cast<size_t>(e)];
         if (node.body > a) {
-          room(n + large_.size() + kUnrolled + 1);
+          room(n + large_.size() + 2);
           put(node.body, node.entry, entry[node.entry].sphere);
           ++n;
         }
@@ -546,17 +511,26 @@ void ContactGrid::gather(size_t a, int32_t cell) {
     if (k > a) put(k, gb_[k].entry, entry[gb_[k].entry].sphere), ++n;
   }
   ncand_ = n;
-  for (size_t j = 0; j < kUnrolled; ++j, ++n) put(-1.0, 0, Entry{0.0, 0.0, 0.0, 0.0});
 }
 
 size_t ContactGrid::lowest(const Entry& pa, size_t last, uint32_t* q) const {
-  const double m = static_cast<double>(handle_.size());
-  double at = 0.0;
-  const size_t b = static_cast<size_t>(lowest_candidate(ck_.data(), cq_.data(), cx_.data(),
-                                                        cy_.data(), cz_.data(), cr_.data(), ncand_,
-                                                        pa, static_cast<double>(last), m, &at));
-  *q = static_cast<uint32_t>(at);
-  return b;
+  // One candidate at a time, by the scalar test's arithmetic, and without branches: a few
+  // overlap, in no predictable pattern. (Read back at once, the gather's stores forward only
+  // to loads of their own width.)
+  const uint64_t passed = static_cast<uint64_t>(last) << 32 | UINT32_MAX;
+  uint64_t low = UINT64_MAX;
+  for (size_t j = 0; j < ncand_; ++j) {
+    const double dx = cx_[j] - pa[0], dy = cy_[j] - pa[1], dz = cz_[j] - pa[2];
+    const double rs = pa[3] + cr_[j];
+    const uint64_t key = ckey_[j];
+    const uint64_t miss =
+        static_cast<uint64_t>(!(dx * dx + dy * dy + dz * dz < rs * rs)) | (key <= passed);
+    const uint64_t k = key | (0 - miss);
+    low = k < low ? k : low;
+  }
+  if (low == UINT64_MAX) return handle_.size();
+  *q = static_cast<uint32_t>(low);
+  return static_cast<size_t>(low >> 32);
 }
 
 // A body that is not stale at its turn has not moved since the sweep, and each body above it

@@ -147,7 +147,9 @@ class ContactGrid {
   std::vector<int32_t> extra_head_;
   std::vector<uint64_t> extra_bits_;  // per cell: small enough to stay in cache
   std::vector<ExtraNode> extra_nodes_;
-  std::vector<double> ck_, cq_, cx_, cy_, cz_, cr_;  // gathered candidates: number, entry, sphere
+  // The gathered candidates: number and entry (number << 32 | entry), and sphere.
+  std::vector<uint64_t> ckey_;
+  std::vector<double> cx_, cy_, cz_, cr_;
   size_t ncand_ = 0;
   std::vector<double> radius_sorted_;
   std::vector<uint32_t> large_;  // bodies tested against all others instead of through the grid
