@@ -575,7 +575,8 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     ra.touched = rb.touched = 1;
     const Vec3 pa = A.position, pb = B.position;
     const double dx = pb[0] - pa[0], dy = pb[1] - pa[1], dz = pb[2] - pa[2];
-    resolve_pair(A, B, handle_[a], handle_[b], r_[a], rb.sphere[3], Vec3{dx, dy, dz},
+    // The partner's handle is put in after the walk, which need not wait for it.
+    resolve_pair(A, B, handle_[a], static_cast<uint32_t>(b), r_[a], rb.sphere[3], Vec3{dx, dy, dz},
                  dx * dx + dy * dy + dz * dz, dt, beta, out);
     for (int k = 0; k < 3; ++k) ra.sphere[k] = A.position[k], rb.sphere[k] = B.position[k];
     ra.velocity = A.velocity;
@@ -655,6 +656,7 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
       b = lowest(Entry{p[0], p[1], p[2], r_[a]}, b, &qb);
     }
   }
+  for (size_t c = contacts_before; c < out.size(); ++c) out[c].body_b = handle_[out[c].body_b];
   constexpr size_t kCopyAhead = 16;  // the records come in no order of memory
   for (size_t k = 0; k < m; ++k) {
     if (k + kCopyAhead < m) __builtin_prefetch(&entry_[gb_[k + kCopyAhead].entry]);
