@@ -1,7 +1,9 @@
-// Engine check of the potential energy that a step leaves to be formed on demand: in copies and
-// assignments of a simulation made before it was formed, and from the pair pass for positions
-// its list was not built for, always the bits of the all-pairs loop at the last step's positions.
+// Engine check of the pair pass: the potential energy that a step leaves to be formed on demand
+// (in copies and assignments of a simulation made before it was formed, and for positions the
+// list was not built for, always the bits of the all-pairs loop at those positions), and which
+// positions the list serves.
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <random>
 #include <vector>
@@ -91,10 +93,39 @@ void energy_at_other_positions() {
   CHECK_BITS("fewer atoms", pass.energy(p, fewer), lj_all_pairs(p, fewer, scratch));
 }
 
+// The list serves only coordinates in [0, L]: one coordinate just outside (or not a number)
+// anywhere, in the eight-lane body or the tail of the scan, sends the pass to the all-pairs loop.
+void list_only_inside_the_box() {
+  PyMdSimulation s = liquid(4);
+  const PyMdConfig& c = s.config();
+  const LjParams p{c.box_size, c.lj_epsilon, c.lj_sigma, c.cutoff};
+  const double box = c.box_size;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double value;
+    bool inside;
+  };
+  const Case cases[] = {
+      {0.0, true},      {-0.0, true}, {box, true},  {std::nextafter(box, 2 * box), false},
+      {-1e-300, false}, {nan, false}, {-box, false}};
+  const size_t n3 = s.all_positions().size();
+  for (const Case& k : cases)
+    for (size_t at : {size_t{0}, size_t{37}, n3 - 40, n3 - 1}) {
+      std::vector<double> x = s.all_positions();
+      x[at] = k.value;
+      std::vector<double> force(n3, 0.0);
+      PairPass pass;
+      pass.forces(p, x, force);
+      CHECK_MSG(pass.used_list() == k.inside, "coordinate %zu = %g: list used %d", at, k.value,
+                int{pass.used_list()});
+    }
+}
+
 }  // namespace
 
 int main() {
   copies_before_the_energy_is_formed();
   energy_at_other_positions();
+  list_only_inside_the_box();
   return check_result();
 }

@@ -717,6 +717,29 @@ PairPass& PairPass::operator=(PairPass&&) noexcept = default;
 
 namespace {
 
+// True when every coordinate lies in [0, box] (a NaN does not).
+bool in_box_scalar(const double* x, size_t n, double box) {
+  for (size_t i = 0; i < n; ++i)
+    if (!(x[i] >= 0.0 && x[i] <= box)) return false;
+  return true;
+}
+#if KINETRA_SIMD_X86
+// 32 coordinates at a time, with the scalar test's ordered comparisons.
+KINETRA_TARGET_AVX512 bool in_box_avx512(const double* x, size_t n, double box) {
+  const __m512d lo = _mm512_setzero_pd(), hi = _mm512_set1_pd(box);
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __mmask8 in = 0xFF;
+    for (size_t r = 0; r < 4; ++r) {
+      const __m512d v = _mm512_loadu_pd(x + i + 8 * r);
+      in &= _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(v, lo, _CMP_GE_OQ), v, hi, _CMP_LE_OQ);
+    }
+    if (in != 0xFF) return false;
+  }
+  return in_box_scalar(x + i, n - i, box);
+}
+#endif
+
 // Margins below are far above the rounding of coordinates in [0, L] (about 1e-16 L), so a pair
 // left out of the list can never pass the cut-off test.
 bool list_usable(const LjParams& p, const std::vector<double>& pos) {
@@ -729,11 +752,12 @@ bool list_usable(const LjParams& p, const std::vector<double>& pos) {
   if (!(box / 3.0 - rcut - 8.0 * tiny >= 0.0)) return false;
   // The list holds offsets 3k, which the eight-lane loads read as signed 32-bit indices.
   if (pos.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
-  // Binning is sound for coordinates in [0, L]; the wrap of a huge coordinate can leave one far
-  // outside, where a cell no longer tells which atoms are near.
-  for (double x : pos)
-    if (!(x >= 0.0 && x <= box)) return false;
-  return true;
+    // Binning is sound for coordinates in [0, L]; the wrap of a huge coordinate can leave one far
+    // outside, where a cell no longer tells which atoms are near.
+#if KINETRA_SIMD_X86
+  if (simd::level() == simd::Level::kAvx512) return in_box_avx512(pos.data(), pos.size(), box);
+#endif
+  return in_box_scalar(pos.data(), pos.size(), box);
 }
 
 }  // namespace
