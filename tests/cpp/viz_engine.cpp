@@ -65,7 +65,8 @@ static void rasterizer_paths_agree() {
 
 // Triangles wide enough to be shaded along spans, lanes at a time, on images of many widths:
 // spans of every remainder, both windings, triangles reaching past the image, equal depths (the
-// first drawn stays), and colours past 0..1 or not numbers.
+// first drawn stays), colours past 0..1 or not numbers, edges all but level (where a span's
+// search starts far from its border), and boxes too short or too wide for the edge columns.
 static void rasterizer_paths_agree_on_large_triangles() {
   std::mt19937_64 rng(777);
   std::uniform_real_distribution<double> u(-1.3, 1.3), small(-0.03, 0.03);
@@ -83,6 +84,7 @@ static void rasterizer_paths_agree_on_large_triangles() {
         pos.insert(pos.end(), {wide ? u(rng) : cx + small(rng), wide ? u(rng) : cy + small(rng),
                                z + (trial % 4 == 0 ? 0.0 : 0.1 * u(rng))});
       }
+      if (t == 0 && trial % 3 == 1) pos[pos.size() - 5] = pos[pos.size() - 8] + 1e-13;
     }
     std::vector<double> normals(pos.size());
     for (double& x : normals) x = u(rng);
@@ -96,8 +98,9 @@ static void rasterizer_paths_agree_on_large_triangles() {
     in.base_color = colours[trial % 3];
     in.scalars = trial % 2 ? &scalars : nullptr;
     in.colormap = trial % 2 ? &cm : nullptr;
-    in.width = static_cast<uint32_t>(200 + rng() % 900);
-    in.height = static_cast<uint32_t>(150 + rng() % 400);
+    const bool long_rows = trial % 8 == 7;
+    in.width = static_cast<uint32_t>(long_rows ? 10300 + rng() % 900 : 200 + rng() % 900);
+    in.height = static_cast<uint32_t>(long_rows ? 3 + rng() % 40 : 150 + rng() % 400);
     in.background = {9, 8, 7, 6};
     CHECK_MSG(render_mesh(in) == render_mesh_reference(in), "trial %d, %u x %u", trial, in.width,
               in.height);

@@ -3,7 +3,8 @@ runs must give the same images, bit for bit."""
 import support
 
 # Large triangles of both windings over images whose widths leave every remainder of the lane
-# counts; equal depths, colours past 0..1, a colormap fed with not-a-number scalars, and a
+# counts, and over images so wide or so low that their spans are shaded without the columns of
+# edge terms; equal depths, colours past 0..1, a colormap fed with not-a-number scalars, and a
 # sphere of many small triangles beside them.
 SCENES = r'''
 import hashlib, math, random
@@ -20,7 +21,7 @@ for t in range(12):
         idx[-2], idx[-1] = idx[-1], idx[-2]
 sv, _n, sidx = viz.generate_sphere_mesh(0.9, 24, 48)
 materials = [viz.PyMaterial.red(), viz.PyMaterial([3.0, -1.0, 0.5, 1.0]), viz.PyMaterial.silver()]
-for w, h in [(61, 45), (250, 199), (517, 380), (1030, 300)]:
+for w, h in [(61, 45), (250, 199), (517, 380), (1030, 300), (10300, 40), (10300, 7)]:
     for k, mat in enumerate(materials):
         r = viz.PyMeshRenderer(v, idx, mat)
         if k == 2:
@@ -38,7 +39,7 @@ def test_images_agree_at_every_vector_level():
     out = support.outputs_per_simd_level(SCENES)
     first = next(iter(out.values()))
     lines = first.splitlines()
-    assert len(lines) == 16
+    assert len(lines) == 24
     assert all(int(line.split()[4]) > 0 for line in lines if line.startswith("tris"))
     for level, text in out.items():
         assert text == first, level

@@ -4,12 +4,20 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "engine/common/errors.hpp"
 #include "engine/common/memory.hpp"
 #include "engine/common/narrow.hpp"
 #include "engine/common/simd.hpp"
 #include "engine/common/text.hpp"
+
+#if KINETRA_SIMD_X86
+#include <immintrin.h>  // declares the vector builtins used below
+#endif
+
+// Vectors live only inside always-inline kernels compiled for one level; none crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace kinetra::viz {
 namespace {
@@ -160,9 +168,11 @@ struct Edge {
 
 // With finite corners every rounded step of e is monotone in px (a difference, a product by a
 // constant, a difference), so {e >= 0} and {e <= 0} are each a prefix or a suffix of the row.
-// Narrowing [lo, hi] by binary search then finds exactly the pixels the scan would cover.
+// Narrowing [lo, hi] to it by search then finds exactly the pixels the scan would cover. The
+// search starts where the edge crosses zero (x + r / dy - 0.5, with `inv_dy` near 1 / dy: only a
+// guess, which the steps correct) and widens its steps from there until it brackets the border.
 template <bool Pos>
-void narrow(const Edge& e, int64_t& lo, int64_t& hi) {
+void narrow(const Edge& e, double inv_dy, int64_t& lo, int64_t& hi) {
   if (lo > hi) return;
   auto ok = [&](int64_t px) {
     const double v = e.at(px);
@@ -172,36 +182,64 @@ void narrow(const Edge& e, int64_t& lo, int64_t& hi) {
     if (!ok(lo)) hi = lo - 1;
     return;
   }
-  // Pos with dy > 0 (e falls) or !Pos with dy < 0 (e rises): a prefix holds.
-  if ((e.dy > 0.0) == Pos) {
-    if (!ok(lo)) {
-      hi = lo - 1;
-      return;
+  const double root = e.x + e.r * inv_dy - 0.5;
+  int64_t g = lo + (hi - lo) / 2;  // where the guess is not a number or lies off the row
+  if (root >= double(lo) && root <= double(hi)) g = int64_t(root);
+  // Pos with dy > 0 (e falls) or !Pos with dy < 0 (e rises): a prefix holds. Below, a and b
+  // bracket the border: ok(a) and !ok(b) for a prefix, the reverse for a suffix, where lo - 1
+  // and hi + 1 stand for pixels beyond the row.
+  const bool prefix = (e.dy > 0.0) == Pos;
+  int64_t a = g, b = g;
+  if (ok(g) == prefix) {
+    for (int64_t step = 1;; step *= 2) {
+      b = a + step;
+      if (b > hi) {
+        b = hi + 1;
+        break;
+      }
+      if (ok(b) != prefix) break;
+      a = b;
     }
-    int64_t a = lo, b = hi;  // ok(a) holds; find the last p with ok(p)
-    while (a < b) {
-      const int64_t m = a + (b - a + 1) / 2;
-      if (ok(m))
-        a = m;
-      else
-        b = m - 1;
-    }
-    hi = a;
   } else {
-    if (!ok(hi)) {
+    for (int64_t step = 1;; step *= 2) {
+      a = b - step;
+      if (a < lo) {
+        a = lo - 1;
+        break;
+      }
+      if (ok(a) == prefix) break;
+      b = a;
+    }
+  }
+  while (b - a > 1) {
+    const int64_t m = a + (b - a) / 2;
+    if (ok(m) == prefix)
+      a = m;
+    else
+      b = m;
+  }
+  if (prefix)
+    hi = a;
+  else if (b > hi)
+    hi = lo - 1;
+  else
+    lo = b;
+}
+
+// The pixels of lo..hi where all three edge values are >= 0 (Pos) or all <= 0, each edge's set
+// being a prefix or a suffix of the row. A set that misses its end of the row is empty, so those
+// ends are tested first: a side of the triangle that covers nothing costs no search.
+template <bool Pos>
+void covered_span(const Edge* f, const double* inv_dy, int64_t& lo, int64_t& hi) {
+  for (int i = 0; i < 3; ++i) {
+    const bool prefix = f[i].dy == 0.0 || (f[i].dy > 0.0) == Pos;
+    const double v = f[i].at(prefix ? lo : hi);
+    if (!(Pos ? v >= 0 : v <= 0)) {
       hi = lo - 1;
       return;
     }
-    int64_t a = lo, b = hi;  // ok(b) holds; find the first p with ok(p)
-    while (a < b) {
-      const int64_t m = a + (b - a) / 2;
-      if (ok(m))
-        b = m;
-      else
-        a = m + 1;
-    }
-    lo = a;
   }
+  for (int i = 0; i < 3; ++i) narrow<Pos>(f[i], inv_dy[i], lo, hi);
 }
 
 // One pixel of a row: the reference's coverage test, weights, depth test and colour.
@@ -230,28 +268,86 @@ struct Lanes {
   typedef uint32_t U __attribute__((vector_size(4 * N)));
 };
 
+// a > b ? a : b and a < b ? a : b per lane (b where either is not a number, or both are zeros),
+// each in one instruction.
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::V max_lanes(const typename Lanes<N>::V& a,
+                                                             const typename Lanes<N>::V& b) {
+#if KINETRA_SIMD_X86
+  if constexpr (N == 8) return __builtin_ia32_maxpd512_mask(a, b, a, 0xff, 4);
+  if constexpr (N == 4) return __builtin_ia32_maxpd256(a, b);
+  if constexpr (N == 2) return __builtin_ia32_maxpd(a, b);
+#else
+  return a > b ? a : b;
+#endif
+}
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::V min_lanes(const typename Lanes<N>::V& a,
+                                                             const typename Lanes<N>::V& b) {
+#if KINETRA_SIMD_X86
+  if constexpr (N == 8) return __builtin_ia32_minpd512_mask(a, b, a, 0xff, 4);
+  if constexpr (N == 4) return __builtin_ia32_minpd256(a, b);
+  if constexpr (N == 2) return __builtin_ia32_minpd(a, b);
+#else
+  return a < b ? a : b;
+#endif
+}
+
 // floor(255 * clamp(v, 0, 1)) per lane, NaN giving 0: to_byte's operations.
 template <int N>
 [[gnu::always_inline]] inline void to_bytes(const typename Lanes<N>::V& v,
                                             typename Lanes<N>::U& out) {
   typedef typename Lanes<N>::V V;
   const V zero = {}, one = zero + 1.0;
-  V c = v > 0.0 ? v : zero;
-  c = c < 1.0 ? c : one;
+  const V c = min_lanes<N>(max_lanes<N>(v, zero), one);
   out = (typename Lanes<N>::U) __builtin_convertvector(255.0 * c, typename Lanes<N>::I);
 }
+
+// Where z < depth (lane by lane): depth = z and the pixel's colour = rgba.
+template <int N>
+[[gnu::always_inline]] inline void update(const typename Lanes<N>::V& z,
+                                          const typename Lanes<N>::U& rgba, double* depth,
+                                          uint8_t* img) {
+  typedef typename Lanes<N>::V V;
+  V d;
+  std::memcpy(&d, depth, sizeof d);
+#if KINETRA_SIMD_X86
+  if constexpr (N == 8) {  // one mask register for both writes
+    const unsigned char put = __builtin_ia32_cmppd512_mask(z, d, 1, 0xff, 4);
+    __builtin_ia32_storeupd512_mask(depth, z, put);
+    __builtin_ia32_storedqusi256_mask(reinterpret_cast<int*>(img), (typename Lanes<N>::I)rgba, put);
+    return;
+  }
+#endif
+  const typename Lanes<N>::M put = z < d;
+  d = put ? z : d;
+  std::memcpy(depth, &d, sizeof d);
+  typename Lanes<N>::U old;
+  std::memcpy(&old, img, sizeof old);
+  old = __builtin_convertvector(put, typename Lanes<N>::I) ? rgba : old;
+  std::memcpy(img, &old, sizeof old);
+}
+
+// What the spans of one triangle share: its corners, its doubled area and, where formed, the
+// columns ((px + 0.5) - x) * dy of its three edges (edge i's at cols[i * stride + px - col0]),
+// the part of each edge value that is the same on every row.
+struct Tri {
+  const Corner* t;
+  double A;
+  const double* cols = nullptr;  // not formed when null
+  int64_t col0 = 0, stride = 0;
+};
 
 // shade() for the pixels lo..hi of one row, N at a time: each lane computes what shade()
 // computes for its pixel, with the same operations in the same order (the three divisions
 // included), and writes depth and colour only where shade() would.
-template <int N, bool Covered>
-[[gnu::always_inline]] inline void shade_lanes(const Edge* f, double A, const Corner* t, int64_t lo,
-                                               int64_t hi, uint64_t row, uint8_t* img,
-                                               double* depth) {
+template <int N, bool Covered, bool Columns>
+[[gnu::always_inline]] inline void shade_lanes(const Edge* f, const Tri& tr, int64_t lo, int64_t hi,
+                                               uint64_t row, uint8_t* img, double* depth) {
   typedef typename Lanes<N>::V V;
-  typedef typename Lanes<N>::M M;
   typedef typename Lanes<N>::U U;
-  const Corner &t0 = t[0], &t1 = t[1], &t2 = t[2];
+  const Corner &t0 = tr.t[0], &t1 = tr.t[1], &t2 = tr.t[2];
+  const double A = tr.A;
   int64_t px = lo;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   V lane;
@@ -264,14 +360,22 @@ template <int N, bool Covered>
   // double(px + l) + 0.5 in each lane, stepped by N: every value k + 0.5 below 2^52 is exact.
   V cx = (double(px) + lane) + 0.5;
   for (; px + N <= hi + 1; px += N, cx += double(N)) {
-    const V e0 = f[0].r - (cx - f[0].x) * f[0].dy;
-    const V e1 = f[1].r - (cx - f[1].x) * f[1].dy;
-    const V e2 = f[2].r - (cx - f[2].x) * f[2].dy;
+    V e0, e1, e2;
+    if constexpr (Columns) {
+      const double* c = tr.cols + (px - tr.col0);
+      V p0, p1, p2;
+      std::memcpy(&p0, c, sizeof p0);
+      std::memcpy(&p1, c + tr.stride, sizeof p1);
+      std::memcpy(&p2, c + 2 * tr.stride, sizeof p2);
+      e0 = f[0].r - p0, e1 = f[1].r - p1, e2 = f[2].r - p2;
+    } else {
+      e0 = f[0].r - (cx - f[0].x) * f[0].dy;
+      e1 = f[1].r - (cx - f[1].x) * f[1].dy;
+      e2 = f[2].r - (cx - f[2].x) * f[2].dy;
+    }
     const uint64_t k = uint64_t(px) + row;
     const V w0 = e1 / A, w1 = e2 / A, w2 = e0 / A;
     const V z = w2 * t2.z + (w1 * t1.z + w0 * t0.z);
-    V d;
-    std::memcpy(&d, depth + k, sizeof d);
     // z where the pixel is covered (all three edge values >= 0, or all <= 0), else not a number,
     // which never passes the depth test: the writes are those of shade(). Pixels of a span
     // are covered by its construction.
@@ -282,62 +386,104 @@ template <int N, bool Covered>
       zp = e2 >= 0.0 ? zp : nan, zn = e2 <= 0.0 ? zn : nan;
       zc = zp == zp ? zp : zn;
     }
-    const M put = zc < d;
-    d = put ? zc : d;
-    std::memcpy(depth + k, &d, sizeof d);
     const V r = w2 * r2 + (w0 * r0 + w1 * r1);
     const V g = w2 * g2 + (w0 * g0 + w1 * g1);
     const V b = (w0 * b0 + w1 * b1) + w2 * b2;
     U rb, gb, bb;
     to_bytes<N>(r, rb), to_bytes<N>(g, gb), to_bytes<N>(b, bb);
     const U rgba = rb | (gb << 8) | (bb << 16) | 0xff000000u;
-    U old;
-    std::memcpy(&old, img + 4 * k, sizeof old);
-    old = __builtin_convertvector(put, typename Lanes<N>::I) ? rgba : old;
-    std::memcpy(img + 4 * k, &old, sizeof old);
+    update<N>(zc, rgba, depth + k, img + 4 * k);
   }
 #endif
   for (; px <= hi; ++px) shade(f[0], f[1], f[2], A, t0, t1, t2, uint64_t(px), row, img, depth);
 }
 
-// As many lanes as the level's registers hold: comparisons on wider vectors would be split
-// lane by lane.
-template <bool Covered>
-[[gnu::always_inline]] inline void shade_span_at(const Edge* f, double A, const Corner* t,
-                                                 int64_t lo, int64_t hi, uint64_t row, uint8_t* img,
-                                                 double* depth) {
-  switch (simd::level()) {
-    case simd::Level::kAvx512:
-      return shade_lanes<8, Covered>(f, A, t, lo, hi, row, img, depth);
-    case simd::Level::kAvx2:
-      return shade_lanes<4, Covered>(f, A, t, lo, hi, row, img, depth);
-    default:
-      return shade_lanes<2, Covered>(f, A, t, lo, hi, row, img, depth);
-  }
-}
+// Lanes per vector at a level: as many as its registers hold (comparisons on wider vectors
+// would be split lane by lane).
+template <simd::Level L>
+inline constexpr int kLanes = L == simd::Level::kAvx512 ? 8
+                              : L == simd::Level::kAvx2 ? 4
+                                                        : 2;
 
 // `covered`: every pixel of lo..hi is known to pass the coverage test (a narrowed span).
-[[gnu::always_inline]] inline void shade_span_body(const Edge* f, double A, const Corner* t,
-                                                   int64_t lo, int64_t hi, bool covered,
-                                                   uint64_t row, uint8_t* img, double* depth) {
-  if (covered)
-    shade_span_at<true>(f, A, t, lo, hi, row, img, depth);
+template <simd::Level L>
+[[gnu::always_inline]] inline void shade_span_body(const Edge* f, const Tri& tr, int64_t lo,
+                                                   int64_t hi, bool covered, uint64_t row,
+                                                   uint8_t* img, double* depth) {
+  constexpr int N = kLanes<L>;
+  if (!covered)
+    shade_lanes<N, false, false>(f, tr, lo, hi, row, img, depth);
+  else if (tr.cols)
+    shade_lanes<N, true, true>(f, tr, lo, hi, row, img, depth);
   else
-    shade_span_at<false>(f, A, t, lo, hi, row, img, depth);
+    shade_lanes<N, true, false>(f, tr, lo, hi, row, img, depth);
 }
 
-KINETRA_SIMD_DISPATCH(void, shade_span, shade_span_body,
-                      (const Edge* f, double A, const Corner* t, int64_t lo, int64_t hi,
-                       bool covered, uint64_t row, uint8_t* img, double* depth),
-                      (f, A, t, lo, hi, covered, row, img, depth))
+KINETRA_SIMD_DISPATCH_BY_LEVEL(void, shade_span, shade_span_body,
+                               (const Edge* f, const Tri& tr, int64_t lo, int64_t hi, bool covered,
+                                uint64_t row, uint8_t* img, double* depth),
+                               (f, tr, lo, hi, covered, row, img, depth))
+
+// Tri::cols for the n columns from col0 on of the edges through x[i] with slopes dy[i], in the
+// operations of Edge::at; each edge's row is padded to a whole number of vectors.
+template <simd::Level L>
+[[gnu::always_inline]] inline void edge_columns_body(const double* x, const double* dy,
+                                                     int64_t col0, int64_t n, int64_t stride,
+                                                     double* cols) {
+  constexpr int N = kLanes<L>;
+  typedef typename Lanes<N>::V V;
+  V lane;
+  for (int l = 0; l < N; ++l) lane[l] = l;
+  for (int i = 0; i < 3; ++i)
+    for (int64_t k = 0; k < n; k += N) {
+      const V p = (((double(col0 + k) + lane) + 0.5) - x[i]) * dy[i];
+      std::memcpy(cols + i * stride + k, &p, sizeof p);
+    }
+}
+
+KINETRA_SIMD_DISPATCH_BY_LEVEL(void, edge_columns, edge_columns_body,
+                               (const double* x, const double* dy, int64_t col0, int64_t n,
+                                int64_t stride, double* cols),
+                               (x, dy, col0, n, stride, cols))
 
 constexpr int64_t kSpanMinWidth = 16;  // below this a scan of the whole box row is cheaper
 constexpr int64_t kLanesMinWidth = 8;  // and below this a scan without vector code
+// Edge columns are formed for triangles of at least this many rows, up to this width (which
+// bounds the scratch space they take).
+constexpr int64_t kColumnsMinRows = 8;
+constexpr int64_t kColumnsMaxWidth = 8192;
+
+// The fast path's frame. Each depth row is filled (with DBL_MAX, as the reference fills the whole
+// buffer) when a triangle first reaches it, so that it is still in cache when it is read.
+struct Frame {
+  uint32_t W, H;
+  uint8_t* img;
+  std::unique_ptr<double[]> depth;
+  std::vector<uint8_t> ready;   // per row
+  std::vector<double> scratch;  // the edge columns, grown as needed
+
+  Frame(uint32_t w, uint32_t h, uint8_t* image)
+      : W(w), H(h), img(image), depth(new double[size_t(w) * h]), ready(h, 0) {}
+  void prepare_row(uint64_t py) {
+    if (ready[py]) return;
+    ready[py] = 1;
+    double* d = depth.get() + py * W;
+    d[0] = DBL_MAX;
+    for (size_t done = 1; done < W;) {  // doubling copies
+      const size_t n = done < W - done ? done : W - done;
+      std::memcpy(d + done, d, n * sizeof(double));
+      done += n;
+    }
+  }
+};
 
 // The same operations as fill_reference, with the terms that do not change along a row or
 // across the triangle formed once, and on wide boxes only the covered span of each row visited.
-void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W, uint32_t H,
-               uint8_t* img, double* depth) {
+void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, Frame& fr) {
+  const uint32_t W = fr.W, H = fr.H;
+  uint8_t* img = fr.img;
+  double* depth = fr.depth.get();
+  std::vector<double>& scratch = fr.scratch;
   const Box bx = bounding_box(t0, t1, t2, W, H);
   if (bx.empty) return;
   const double x0 = t0.x, y0 = t0.y, x1 = t1.x, y1 = t1.y, x2 = t2.x, y2 = t2.y;
@@ -348,36 +494,43 @@ void fill_fast(const Corner& t0, const Corner& t1, const Corner& t2, uint32_t W,
   const bool finite = std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) &&
                       std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
   const int64_t width = int64_t(bx.x1) - int64_t(bx.x0) + 1;
+  const int64_t rows = int64_t(bx.y1) - int64_t(bx.y0) + 1;
   const bool spans = finite && width >= kSpanMinWidth, wide = width >= kLanesMinWidth;
   const Corner t[3] = {t0, t1, t2};
+  Tri tr{t, A};
+  if (spans && rows >= kColumnsMinRows && width <= kColumnsMaxWidth) {
+    const double xs[3] = {x0, x1, x2}, dys[3] = {dy01, dy12, dy20};
+    tr.col0 = bx.x0, tr.stride = (width + 7) / 8 * 8;
+    if (scratch.size() < size_t(3 * tr.stride)) scratch.resize(3 * tr.stride);
+    tr.cols = scratch.data();
+    edge_columns(xs, dys, tr.col0, width, tr.stride, scratch.data());
+  }
+  const double inv[3] = {1.0 / dy01, 1.0 / dy12, 1.0 / dy20};  // guesses only: any value works
   for (uint64_t py = bx.y0; py <= bx.y1; ++py) {
     const double cy = double(py) + 0.5;
     const Edge f[3] = {
         {(cy - y0) * dx01, x0, dy01}, {(cy - y1) * dx12, x1, dy12}, {(cy - y2) * dx20, x2, dy20}};
     const Edge &f0 = f[0], &f1 = f[1], &f2 = f[2];
     const uint64_t row = py * W;
+    fr.prepare_row(py);
     if (!spans) {
       if (wide)  // every lane tests its pixel's coverage as shade() does
-        shade_span(f, A, t, bx.x0, bx.x1, false, row, img, depth);
+        shade_span(f, tr, bx.x0, bx.x1, false, row, img, depth);
       else
         for (int64_t px = bx.x0; px <= int64_t(bx.x1); ++px)
           shade(f0, f1, f2, A, t0, t1, t2, uint64_t(px), row, img, depth);
       continue;
     }
     int64_t plo = bx.x0, phi = bx.x1, nlo = bx.x0, nhi = bx.x1;
-    narrow<true>(f0, plo, phi);
-    narrow<true>(f1, plo, phi);
-    narrow<true>(f2, plo, phi);
-    narrow<false>(f0, nlo, nhi);
-    narrow<false>(f1, nlo, nhi);
-    narrow<false>(f2, nlo, nhi);
+    covered_span<true>(f, inv, plo, phi);
+    covered_span<false>(f, inv, nlo, nhi);
     // Pixels on all three edges lie in both spans; each pixel is shaded once, as in the scan.
-    shade_span(f, A, t, plo, phi, true, row, img, depth);
+    shade_span(f, tr, plo, phi, true, row, img, depth);
     if (plo > phi) {
-      shade_span(f, A, t, nlo, nhi, true, row, img, depth);
+      shade_span(f, tr, nlo, nhi, true, row, img, depth);
     } else {
-      shade_span(f, A, t, nlo, std::min(nhi, plo - 1), true, row, img, depth);
-      shade_span(f, A, t, std::max(nlo, phi + 1), nhi, true, row, img, depth);
+      shade_span(f, tr, nlo, std::min(nhi, plo - 1), true, row, img, depth);
+      shade_span(f, tr, std::max(nlo, phi + 1), nhi, true, row, img, depth);
     }
   }
 }
@@ -400,14 +553,13 @@ bool drawable(const RenderInput& in) {
   return in.positions->size() >= 3 && in.width > 0 && in.height > 0 && in.indices->size() >= 3;
 }
 
-// What both paths share: the background, the depth buffer, the fit of x and y; draw(s, vertex
-// count, image, depth) draws the triangles.
+// What both paths share: the background and the fit of x and y; draw(s, vertex count, image)
+// draws the triangles.
 template <class Draw>
 std::vector<uint8_t> render_with(const RenderInput& in, Draw&& draw) {
   std::vector<uint8_t> img = background(in);
   if (!drawable(in)) return img;
-  std::vector<double> depth(size_t(in.width) * in.height, DBL_MAX);
-  draw(fit_scale(*in.positions), in.positions->size() / 3, img.data(), depth.data());
+  draw(fit_scale(*in.positions), in.positions->size() / 3, img.data());
   return img;
 }
 
@@ -460,20 +612,22 @@ std::vector<double> compute_normals_from_mesh(const std::vector<double>& v,
 }
 
 std::vector<uint8_t> render_mesh_reference(const RenderInput& in) {
-  return render_with(in, [&](double s, size_t nv, uint8_t* img, double* depth) {
+  return render_with(in, [&](double s, size_t nv, uint8_t* img) {
+    std::vector<double> depth(size_t(in.width) * in.height, DBL_MAX);
     each_triangle(*in.indices, nv, [&](const uint32_t* v) {
       const Corner a = corner(in, v[0], s), b = corner(in, v[1], s), c = corner(in, v[2], s);
-      fill_reference(a, b, c, in.width, in.height, img, depth);
+      fill_reference(a, b, c, in.width, in.height, img, depth.data());
     });
   });
 }
 
 std::vector<uint8_t> render_mesh(const RenderInput& in) {
-  return render_with(in, [&](double s, size_t nv, uint8_t* img, double* depth) {
+  return render_with(in, [&](double s, size_t nv, uint8_t* img) {
     std::vector<Corner> corners(nv);
     for (size_t i = 0; i < nv; ++i) corners[i] = corner(in, i, s);
+    Frame fr(in.width, in.height, img);
     each_triangle(*in.indices, nv, [&](const uint32_t* v) {
-      fill_fast(corners[v[0]], corners[v[1]], corners[v[2]], in.width, in.height, img, depth);
+      fill_fast(corners[v[0]], corners[v[1]], corners[v[2]], fr);
     });
   });
 }
