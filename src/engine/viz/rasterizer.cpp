@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "engine/common/errors.hpp"
 #include "engine/common/memory.hpp"
@@ -303,25 +304,39 @@ template <int N>
   out = (typename Lanes<N>::U) __builtin_convertvector(255.0 * c, typename Lanes<N>::I);
 }
 
-// Where z < depth (lane by lane): depth = z and the pixel's colour = rgba.
-template <int N>
+// The N doubles from p on; with Masked (512-bit lanes only) just the lanes set in m are read,
+// the others being zero, so that a vector may reach past the end of a row or a buffer.
+template <int N, bool Masked>
+[[gnu::always_inline]] inline typename Lanes<N>::V load(const double* p, unsigned char m) {
+  typedef typename Lanes<N>::V V;
+#if KINETRA_SIMD_X86
+  if constexpr (Masked && N == 8) return __builtin_ia32_loadupd512_mask(p, V{}, m);
+#endif
+  (void)m;
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Where z < depth (lane by lane, and with Masked only in the lanes set in m): depth = z and the
+// pixel's colour = rgba.
+template <int N, bool Masked>
 [[gnu::always_inline]] inline void update(const typename Lanes<N>::V& z,
                                           const typename Lanes<N>::U& rgba, double* depth,
-                                          uint8_t* img) {
+                                          uint8_t* img, unsigned char m) {
   typedef typename Lanes<N>::V V;
-  V d;
-  std::memcpy(&d, depth, sizeof d);
+  const V d = load<N, Masked>(depth, m);
 #if KINETRA_SIMD_X86
   if constexpr (N == 8) {  // one mask register for both writes
-    const unsigned char put = __builtin_ia32_cmppd512_mask(z, d, 1, 0xff, 4);
+    const unsigned char put = __builtin_ia32_cmppd512_mask(z, d, 1, m, 4);
     __builtin_ia32_storeupd512_mask(depth, z, put);
     __builtin_ia32_storedqusi256_mask(reinterpret_cast<int*>(img), (typename Lanes<N>::I)rgba, put);
     return;
   }
 #endif
   const typename Lanes<N>::M put = z < d;
-  d = put ? z : d;
-  std::memcpy(depth, &d, sizeof d);
+  const V nd = put ? z : d;
+  std::memcpy(depth, &nd, sizeof nd);
   typename Lanes<N>::U old;
   std::memcpy(&old, img, sizeof old);
   old = __builtin_convertvector(put, typename Lanes<N>::I) ? rgba : old;
@@ -357,17 +372,15 @@ template <int N, bool Covered, bool Columns>
   const V zero = {}, nan = zero + __builtin_nan("1"), nan2 = zero + __builtin_nan("2");
   const double r0 = t0.r, r1 = t1.r, r2 = t2.r, g0 = t0.g, g1 = t1.g, g2 = t2.g;
   const double b0 = t0.b, b1 = t1.b, b2 = t2.b;
-  // double(px + l) + 0.5 in each lane, stepped by N: every value k + 0.5 below 2^52 is exact.
-  V cx = (double(px) + lane) + 0.5;
-  for (; px + N <= hi + 1; px += N, cx += double(N)) {
+  // The pixels px..px + N - 1, or with Masked those of the lanes set in m.
+  auto pixels = [&](int64_t px, const V& cx, auto masked, unsigned char m) {
+    constexpr bool Masked = decltype(masked)::value;
     V e0, e1, e2;
     if constexpr (Columns) {
       const double* c = tr.cols + (px - tr.col0);
-      V p0, p1, p2;
-      std::memcpy(&p0, c, sizeof p0);
-      std::memcpy(&p1, c + tr.stride, sizeof p1);
-      std::memcpy(&p2, c + 2 * tr.stride, sizeof p2);
-      e0 = f[0].r - p0, e1 = f[1].r - p1, e2 = f[2].r - p2;
+      e0 = f[0].r - load<N, Masked>(c, m);
+      e1 = f[1].r - load<N, Masked>(c + tr.stride, m);
+      e2 = f[2].r - load<N, Masked>(c + 2 * tr.stride, m);
     } else {
       e0 = f[0].r - (cx - f[0].x) * f[0].dy;
       e1 = f[1].r - (cx - f[1].x) * f[1].dy;
@@ -392,7 +405,16 @@ template <int N, bool Covered, bool Columns>
     U rb, gb, bb;
     to_bytes<N>(r, rb), to_bytes<N>(g, gb), to_bytes<N>(b, bb);
     const U rgba = rb | (gb << 8) | (bb << 16) | 0xff000000u;
-    update<N>(zc, rgba, depth + k, img + 4 * k);
+    update<N, Masked>(zc, rgba, depth + k, img + 4 * k, m);
+  };
+  // double(px + l) + 0.5 in each lane, stepped by N: every value k + 0.5 below 2^52 is exact.
+  V cx = (double(px) + lane) + 0.5;
+  for (; px + N <= hi + 1; px += N, cx += double(N)) pixels(px, cx, std::false_type(), 0xff);
+  // The last few of a span under a mask; those of a box row are mostly not covered, which the
+  // scalar code finds sooner.
+  if constexpr (N == 8 && Covered && KINETRA_SIMD_X86) {
+    if (px <= hi) pixels(px, cx, std::true_type(), (1u << (hi - px + 1)) - 1);
+    return;
   }
 #endif
   for (; px <= hi; ++px) shade(f[0], f[1], f[2], A, t0, t1, t2, uint64_t(px), row, img, depth);
