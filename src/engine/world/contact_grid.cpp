@@ -78,14 +78,20 @@ bool ContactGrid::build(ContactPath path) {
   // as large as they are): every other body is tested against them explicitly. At most `lmax`
   // of them, so that this stays cheap; the grid's cells grow instead.
   const size_t lmax = std::max<size_t>(8, m / 64);
-  radius_sorted_.assign(r_.begin(), r_.end());
-  auto nth = [&](size_t i) {
-    std::nth_element(radius_sorted_.begin(), radius_sorted_.begin() + static_cast<ptrdiff_t>(i),
-                     radius_sorted_.end());
-    return radius_sorted_[i];
-  };
-  double large_from = kLargeRadius * nth(m / 2);
-  if (m > lmax) large_from = std::max(large_from, nth(m - 1 - lmax));
+  double rlo = r_[0], rhi = r_[0];
+  for (size_t k = 1; k < m; ++k) rlo = std::min(rlo, r_[k]), rhi = std::max(rhi, r_[k]);
+  // When no radius exceeds kLargeRadius times the least, none can exceed it times the median.
+  double large_from = rhi;
+  if (!(rhi <= kLargeRadius * rlo)) {
+    radius_sorted_.assign(r_.begin(), r_.end());
+    auto nth = [&](size_t i) {
+      std::nth_element(radius_sorted_.begin(), radius_sorted_.begin() + static_cast<ptrdiff_t>(i),
+                       radius_sorted_.end());
+      return radius_sorted_[i];
+    };
+    large_from = kLargeRadius * nth(m / 2);
+    if (m > lmax) large_from = std::max(large_from, nth(m - 1 - lmax));
+  }
   large_.clear();
   gb_.assign(m, GridBody{});
   double rmax = 0.0;
@@ -547,6 +553,7 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
   // give the same bits).
   const size_t guess = contacts_last_ != kUnknown ? contacts_last_ : sample_contacts();
   const bool swept = guess < m / kSweepBodiesPerContact;
+  touched_.assign(m / 64 + 1, 0);
   if (swept) {
     sweep();
   } else {
@@ -572,7 +579,8 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
                mb.friction,
                mb.is_static,
                mb.sleeping};
-    ra.touched = rb.touched = 1;
+    touched_[a / 64] |= uint64_t{1} << (a % 64);
+    touched_[b / 64] |= uint64_t{1} << (b % 64);
     const Vec3 pa = A.position, pb = B.position;
     const double dx = pb[0] - pa[0], dy = pb[1] - pa[1], dz = pb[2] - pa[2];
     // The partner's handle is put in after the walk, which need not wait for it.
@@ -657,14 +665,23 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     }
   }
   for (size_t c = contacts_before; c < out.size(); ++c) out[c].body_b = handle_[out[c].body_b];
-  constexpr size_t kCopyAhead = 16;  // the records come in no order of memory
-  for (size_t k = 0; k < m; ++k) {
-    if (k + kCopyAhead < m) __builtin_prefetch(&entry_[gb_[k + kCopyAhead].entry]);
-    const Record& r = entry_[gb_[k].entry];
-    if (!r.touched) continue;
-    InternalBody& b = *slots[handle_[k]];
-    b.position = {r.sphere[0], r.sphere[1], r.sphere[2]};
-    b.velocity = r.velocity;
+  // The records come in no order of memory: those of the next 64 bodies are asked for while
+  // these are copied.
+  auto ask = [&](size_t w) {
+    for (uint64_t t = w < touched_.size() ? touched_[w] : 0; t; t &= t - 1) {
+      __builtin_prefetch(&entry_[gb_[w * 64 + static_cast<size_t>(__builtin_ctzll(t))].entry]);
+    }
+  };
+  ask(0);
+  for (size_t w = 0; w < touched_.size(); ++w) {
+    ask(w + 1);
+    for (uint64_t t = touched_[w]; t; t &= t - 1) {
+      const size_t k = w * 64 + static_cast<size_t>(__builtin_ctzll(t));
+      const Record& r = entry_[gb_[k].entry];
+      InternalBody& b = *slots[handle_[k]];
+      b.position = {r.sphere[0], r.sphere[1], r.sphere[2]};
+      b.velocity = r.velocity;
+    }
   }
   pair_tests = tests_;
   contacts_last_ = out.size() - contacts_before;

@@ -40,11 +40,10 @@ class ContactGrid {
   /// One entry of the grid: all that a pair's answer reads and writes of the body in it, in one
   /// cache line, so that the rows gathered around a body bring its partners' state with them.
   struct alignas(64) Record {
-    Entry sphere;          // current position and radius
-    Vec3 velocity;         // current velocity
-    uint32_t number;       // body number (0: voided, the body has moved to another cell)
-    uint32_t make : 31;    // into makes_
-    uint32_t touched : 1;  // moved by the phase: its body takes the copy back
+    Entry sphere;     // current position and radius
+    Vec3 velocity;    // current velocity
+    uint32_t number;  // body number (0: voided, the body has moved to another cell)
+    uint32_t make;    // into makes_
   };
 
   /// The plain loop over all pairs of bodies with a sphere, i < j, both ascending.
@@ -144,6 +143,7 @@ class ContactGrid {
   static constexpr size_t kUnknown = SIZE_MAX;
   size_t contacts_last_ = kUnknown;  // contacts of the last grid step
   std::vector<GridBody> gb_;         // per body, by compact index
+  std::vector<uint64_t> touched_;  // bit per body: moved by the phase, its body takes the copy back
   std::vector<int32_t> extra_head_;
   std::vector<uint64_t> extra_bits_;  // per cell: small enough to stay in cache
   std::vector<ExtraNode> extra_nodes_;

@@ -97,8 +97,7 @@ void ContactGrid::load(const Slots& slots) {
     loaded_.push_back({{b.position[0], b.position[1], b.position[2], b.sphere_radius},
                        b.velocity,
                        static_cast<uint32_t>(loaded_.size()),
-                       static_cast<uint32_t>(makes_.size() - 1),
-                       0});
+                       static_cast<uint32_t>(makes_.size() - 1)});
   }
 }
 
