@@ -637,13 +637,14 @@ void ContactGrid::run(Slots& slots, double dt, double beta, std::vector<WorldCon
     int32_t gathered = -1;
     if (!gb_[a].stale) {
       b = first_[a];
-      const Entry pa{p[0], p[1], p[2], r_[a]};
+      // a's own entry is read only when needed: most such bodies have no partner, and their
+      // entries were not asked for.
       for (const uint32_t k : large_) {
         if (k <= a || k >= b) continue;
         ++tests_;
         const Entry& pk = entry_[gb_[k].entry].sphere;
-        const double dx = pk[0] - pa[0], dy = pk[1] - pa[1], dz = pk[2] - pa[2];
-        const double rs = pa[3] + pk[3];
+        const double dx = pk[0] - p[0], dy = pk[1] - p[1], dz = pk[2] - p[2];
+        const double rs = r_[a] + pk[3];
         if (dx * dx + dy * dy + dz * dz < rs * rs) b = k;
       }
       if (b != m) qb = gb_[b].entry;
