@@ -39,6 +39,7 @@ constexpr double kMaxCellsPerAxis = 1 << 20;
 constexpr size_t kGridMinBodies = 1024;
 constexpr double kLargeRadius = 4.0;  // radius over the median from which a sphere stays out
 constexpr uint32_t kUnrolled = 4;     // entries of a row tested without a loop
+constexpr size_t kPad = 8;            // the gathered candidates are searched eight at a time
 constexpr size_t kSweepBodiesPerContact =
     4;  // the sweep runs below one contact per this many bodies
 // Turns ahead of its own at which a body's cell starts and rows are asked for: the starts far
@@ -395,6 +396,41 @@ KINETRA_SIMD_DISPATCH(uint64_t, sweep_pairs, sweep_body,
                        const double* sr, uint32_t* first),
                       (nx, ny, nz, start, number, sx, sy, sz, sr, first))
 
+typedef double V8 __attribute__((vector_size(8 * sizeof(double))));
+typedef uint64_t U8 __attribute__((vector_size(8 * sizeof(uint64_t))));
+
+/// The least key above `passed` among the n candidates (padded to eight with keys of all ones)
+/// whose sphere overlaps pa, all ones when there is none. Eight lanes at a time, each doing the
+/// scalar test's arithmetic (plain IEEE operations in the same order), without branches.
+[[gnu::always_inline]] inline uint64_t lowest_key_body(const uint64_t* key, const double* cx,
+                                                       const double* cy, const double* cz,
+                                                       const double* cr, size_t n, const Entry& pa,
+                                                       uint64_t passed) {
+  U8 low = ~U8{};
+  for (size_t j = 0; j < n; j += 8) {
+    V8 x, y, z, r;
+    U8 k;
+    std::memcpy(&x, cx + j, sizeof x);
+    std::memcpy(&y, cy + j, sizeof y);
+    std::memcpy(&z, cz + j, sizeof z);
+    std::memcpy(&r, cr + j, sizeof r);
+    std::memcpy(&k, key + j, sizeof k);
+    const V8 dx = x - pa[0], dy = y - pa[1], dz = z - pa[2];
+    const V8 rs = pa[3] + r;
+    const U8 hit = reinterpret_cast<U8>(dx * dx + dy * dy + dz * dz < rs * rs);
+    const U8 kept = k | ~hit | reinterpret_cast<U8>(k <= passed);
+    low = kept < low ? kept : low;
+  }
+  uint64_t least = low[0];
+  for (int l = 1; l < 8; ++l) least = low[l] < least ? low[l] : least;
+  return least;
+}
+
+KINETRA_SIMD_DISPATCH(uint64_t, lowest_key, lowest_key_body,
+                      (const uint64_t* key, const double* cx, const double* cy, const double* cz,
+                       const double* cr, size_t n, const Entry& pa, uint64_t passed),
+                      (key, cx, cy, cz, cr, n, pa, passed))
+
 /// Marks stale each body k, a < k < b, of the given ranges whose overlap with b differs
 /// between b's place now and its place at the sweep: only those would search differently.
 [[gnu::always_inline]] inline void mark_changed_body(const Record* entry, const uint32_t* los,
@@ -477,7 +513,7 @@ void ContactGrid::gather(size_t a, int32_t cell) {
     near_ranges(own);
     h = &own;
   }
-  size_t most = large_.size() + 1;
+  size_t most = large_.size() + kPad + 1;
   for (uint32_t i = 0; i < 9; ++i) most += h->hi[i] - h->lo[i];
   auto room = [&](size_t n) {
     if (ckey_.size() >= n) return;
@@ -505,7 +541,7 @@ void ContactGrid::gather(size_t a, int32_t cell) {
       for (int32_t e = extra_head_[c]; e >= 0;) {
         const ExtraNode& node = extra_nodes_[static_cast<size_t>(e)];
         if (node.body > a) {
-          room(n + large_.size() + 2);
+          room(n + large_.size() + kPad + 1);
           put(node.body, node.entry, entry[node.entry].sphere);
           ++n;
         }
@@ -517,23 +553,15 @@ void ContactGrid::gather(size_t a, int32_t cell) {
     if (k > a) put(k, gb_[k].entry, entry[gb_[k].entry].sphere), ++n;
   }
   ncand_ = n;
+  // Padded to eight for the search with keys that are never lower (the spheres there are
+  // those of earlier gathers, or zero).
+  std::memset(&ckey_[n], 0xff, kPad * sizeof(uint64_t));
 }
 
 size_t ContactGrid::lowest(const Entry& pa, size_t last, uint32_t* q) const {
-  // One candidate at a time, by the scalar test's arithmetic, and without branches: a few
-  // overlap, in no predictable pattern. (Read back at once, the gather's stores forward only
-  // to loads of their own width.)
   const uint64_t passed = static_cast<uint64_t>(last) << 32 | UINT32_MAX;
-  uint64_t low = UINT64_MAX;
-  for (size_t j = 0; j < ncand_; ++j) {
-    const double dx = cx_[j] - pa[0], dy = cy_[j] - pa[1], dz = cz_[j] - pa[2];
-    const double rs = pa[3] + cr_[j];
-    const uint64_t key = ckey_[j];
-    const uint64_t miss =
-        static_cast<uint64_t>(!(dx * dx + dy * dy + dz * dz < rs * rs)) | (key <= passed);
-    const uint64_t k = key | (0 - miss);
-    low = k < low ? k : low;
-  }
+  const uint64_t low =
+      lowest_key(ckey_.data(), cx_.data(), cy_.data(), cz_.data(), cr_.data(), ncand_, pa, passed);
   if (low == UINT64_MAX) return handle_.size();
   *q = static_cast<uint32_t>(low);
   return static_cast<size_t>(low >> 32);
