@@ -128,9 +128,9 @@ def main():
         atoms = scene(n)
         count = len(atoms[0])
         # The same steps at every size, so that the list rebuilds fall alike; more samples of
-        # the short runs of small systems, which a busy machine disturbs most.
+        # the short runs of systems up to 32,000 atoms, which a busy machine disturbs most.
         steps = steps0
-        reps = repeats * max(1, min(8, 32000 // count))
+        reps = repeats * max(1, min(8, 64000 // count))
         secs, drift, lsecs = math.inf, 0.0, math.inf
         with tempfile.TemporaryDirectory() as d:
             if exe:
