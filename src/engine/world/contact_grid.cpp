@@ -46,7 +46,7 @@ constexpr size_t kSweepBodiesPerContact =
 // enough ahead to have arrived when the rows are asked for. Below kAheadFromBytes of entries
 // they mostly stay in cache, and asking costs more than it saves.
 constexpr size_t kAheadStarts = 32, kAheadEntries = 16;
-constexpr size_t kAheadFromBytes = size_t{1} << 20;
+constexpr size_t kAheadFromBytes = size_t{3} << 20;  // measured: 32,000 bodies lose, 64,000 gain
 
 /// floor((x - o) * inv_s) clamped to [0, n - 1]: below 0 (or NaN) and from n on, the floor
 /// lies outside, and in between it is the truncation.
