@@ -18,11 +18,15 @@ static void run(const char* name, const GeneratedMesh& g, uint32_t w, uint32_t h
   const RenderInput in = r.input(w, h, {0, 0, 0, 255});
   std::vector<uint8_t> a, b;
   double fast = 1e300, ref = 1e300;
+  // Each path's frames one after another, as a caller draws them (and as the peer is timed):
+  // a frame of the other path between two would leave the buffers out of cache.
   for (int k = 0; k < reps; ++k) {
-    double t0 = now();
+    const double t0 = now();
     a = render_mesh(in);
     fast = std::min(fast, now() - t0);
-    t0 = now();
+  }
+  for (int k = 0; k < reps; ++k) {
+    const double t0 = now();
     b = render_mesh_reference(in);
     ref = std::min(ref, now() - t0);
   }
