@@ -373,7 +373,10 @@ template <int N, bool Covered, bool Columns>
   const double r0 = t0.r, r1 = t1.r, r2 = t2.r, g0 = t0.g, g1 = t1.g, g2 = t2.g;
   const double b0 = t0.b, b1 = t1.b, b2 = t2.b;
   // The pixels px..px + N - 1, or with Masked those of the lanes set in m.
-  auto pixels = [&](int64_t px, const V& cx, auto masked, unsigned char m) {
+  // Inlined at every level of optimisation: a lambda does not take the target of the
+  // function around it, and built apart it could not use that target's vector operations.
+  auto pixels = [&](int64_t px, const V& cx, auto masked, unsigned char m)
+      __attribute__((always_inline)) {
     constexpr bool Masked = decltype(masked)::value;
     V e0, e1, e2;
     if constexpr (Columns) {
